@@ -17,6 +17,11 @@ case "$flavour" in
   *) echo "usage: $0 [release|asan|tsan] [targets...]" >&2; exit 2 ;;
 esac
 
+# ccache shares objects between checkouts of the tree (paths relative to the parent folder).
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$root")}
+  args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S "$root" -B "$dir" "${args[@]}" >/dev/null
 if [ $# -gt 0 ]; then
   cmake --build "$dir" -j"$jobs" --target "$@"

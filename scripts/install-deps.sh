@@ -16,7 +16,9 @@ packages=(
   gettext
   fonts-liberation
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth xdotool x11-apps imagemagick
+  libopenimageio-dev openimageio-tools
+  ccache
   clang-14 libomp-14-dev
 )
 
