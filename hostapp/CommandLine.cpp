@@ -9,7 +9,8 @@ std::string UsageText() {
   return
       "Usage: orvelline [OPTIONS] [INPUT] OUTPUT\n"
       "Tone-maps a high-dynamic-range image with the Orvelline filter plug-in.\n"
-      "Without INPUT a built-in sample scene is used.\n"
+      "Without INPUT a built-in sample scene is used; a lone OUTPUT that already exists is\n"
+      "refused (it is most likely a picture meant as INPUT) unless --sample is given.\n"
       "\n"
       "Inputs:  OpenEXR, Radiance HDR, TIFF, PNG, JPEG, PNM.\n"
       "Outputs: chosen by OUTPUT's extension: .exr .hdr (linear float), .tif .png .ppm .pnm\n"
@@ -23,6 +24,7 @@ std::string UsageText() {
       "  --depth 8|16|32   document depth (default: 32 for floating-point files, else the file's own)\n"
       "  --operator NAME   Simplex, Receptor or Compressor (default: Compressor) for a run without\n"
       "                    dialog; passed to the plug-in as ORVELLINE_OPERATOR\n"
+      "  --sample          tone-map the built-in sample scene (OUTPUT may then be replaced)\n"
       "  --big-document    hand the plug-in 32-bit coordinates\n"
       "  --about           show the plug-in's about window and exit\n"
       "  --plugin PATH     the plug-in library (default: $ORVELLINE_PLUGIN, or beside the program)\n"
@@ -54,6 +56,8 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
       noDialog = true;
     } else if (arg == "--replay") {
       replay = true;
+    } else if (arg == "--sample") {
+      line.sample = true;
     } else if (arg == "--big-document") {
       line.bigDocument = true;
     } else if (arg == "--about") {
@@ -110,6 +114,10 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
   }
   if (files.size() > 2) {
     error = "too many files: expected [INPUT] OUTPUT";
+    return std::nullopt;
+  }
+  if (line.sample && files.size() == 2) {
+    error = "--sample takes no INPUT: give only OUTPUT";
     return std::nullopt;
   }
   line.output = files.back();

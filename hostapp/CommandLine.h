@@ -15,6 +15,7 @@ constexpr int kExitCancelled = 3;
 
 struct CommandLine {
   std::string input;   // empty: the built-in sample scene
+  bool sample = false;  // --sample: the sample scene asked for by name, OUTPUT may be replaced
   std::string output;  // required unless --about
   RunMode mode = RunMode::NoDialog;
   bool dialogDuringReplay = false;

@@ -21,6 +21,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace orvhost;
 
 std::atomic<FilterHost*> gRunningHost{nullptr};
@@ -79,6 +80,17 @@ int main(int argc, char** argv) {
   if (line->version) {
     std::cout << "orvelline " ORV_VERSION "\n";
     return kExitSuccess;
+  }
+
+  // A lone argument naming an existing picture is far more likely a forgotten
+  // OUTPUT than a wish to paint the sample scene over it.
+  std::error_code statError;
+  const fs::file_type outputType = fs::symlink_status(line->output, statError).type();
+  if (!line->about && line->input.empty() && !line->sample && outputType != fs::file_type::not_found &&
+      outputType != fs::file_type::none && !fs::is_directory(line->output, statError)) {
+    std::cerr << "orvelline: " << line->output << " exists: give an OUTPUT to tone-map it (orvelline "
+              << line->output << " OUT.png), or --sample to write the sample scene over it\n";
+    return kExitUsage;
   }
 
   const std::string pluginPath = line->plugin.empty() ? FindPlugin(argv[0]) : line->plugin;

@@ -163,6 +163,41 @@ TEST_F(CommandLine, RefusesToOverwriteTheInputOrToWriteWhereItCannot) {
   EXPECT_NE(ontoFolder.err.find("is a folder"), std::string::npos) << ontoFolder.err;
 }
 
+// A lone argument is OUTPUT for the sample scene; when it names an existing
+// picture it is far more likely a forgotten OUTPUT, and the picture must survive.
+TEST_F(CommandLine, ALoneExistingFileIsNeverOverwrittenWithoutSample) {
+  const fs::path source = SharedImage("MtTamWest.exr");
+  const fs::path photo = dir / "photo.exr";
+  if (fs::exists(source))
+    fs::copy_file(source, photo);
+  else
+    WritePnm(photo, 16, 16);  // the bytes matter, not the format
+  fs::create_symlink("photo.exr", dir / "link.exr");
+  const std::string before = ReadBytes(photo);
+  for (const char* name : {"photo.exr", "link.exr"}) {
+    const ProgramRun run = RunOrvelline({(dir / name).string()}, kHeadless);
+    EXPECT_EQ(run.exitCode, 2) << name;
+    EXPECT_EQ(CountLines(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find(std::string(name) + " exists: give an OUTPUT to tone-map it (orvelline " +
+                           (dir / name).string() + " OUT.png), or --sample to write the sample scene over it"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadBytes(photo), before);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"link.exr", "photo.exr"}));
+  }
+
+  // --sample names the sample scene as INPUT: OUTPUT is then replaced like any output.
+  const ProgramRun replaced = RunOrvelline({"--sample", "-q", photo.string()}, kHeadless);
+  ASSERT_EQ(replaced.exitCode, 0) << replaced.err;
+  EXPECT_NE(ReadBytes(photo), before);
+  EXPECT_EQ(orvhost::DecodeImageFile(photo.string()).width, 1200);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"link.exr", "photo.exr"}));
+
+  const ProgramRun both = RunOrvelline({"--sample", photo.string(), (dir / "out.png").string()}, kHeadless);
+  EXPECT_EQ(both.exitCode, 2);
+  EXPECT_NE(both.err.find("--sample takes no INPUT"), std::string::npos) << both.err;
+}
+
 TEST_F(CommandLine, SampleSceneRendersWithoutADisplay) {
   const fs::path out = dir / "sample-out.png";
   const ProgramRun run = RunOrvelline({"--no-dialog", out.string()}, kHeadless);
