@@ -127,32 +127,27 @@ void OrvCanvasScroll::ApplyZoom() {
 
 namespace {
 
-// The scroll position for fraction f of virtual extent `extent` when `visible` of it show.
-int ScrollPosition(double f, int extent, int visible) {
+// Scrolls `bar` to fraction f of virtual extent `extent` when `visible` of it show, and returns
+// the position: at most the last full view, centred from the end on, 0 without the bar.
+int ScrollBarTo(Fl_Scrollbar& bar, double f, int extent, int visible) {
+  if (!bar.visible()) return 0;
   double p = std::floor(extent * f + 0.5);
   if (!(p > 0)) p = 0;  // also NaN
   if (p > extent - visible) p = p < extent ? extent - visible : (extent - visible) / 2;
+  bar.value(int(p), visible, 0, extent);
   return int(p);
 }
 
 }  // namespace
 
 void OrvCanvasScroll::ScrollToX(double fraction) {
-  fScrollX = 0;
-  if (fHorizontalBar.visible()) {
-    fScrollX = ScrollPosition(fraction, fVirtualWidth, fVisibleWidth);
-    fHorizontalBar.value(fScrollX, fVisibleWidth, 0, fVirtualWidth);
-  }
+  fScrollX = ScrollBarTo(fHorizontalBar, fraction, fVirtualWidth, fVisibleWidth);
   redraw();
   scrolledX(double(fScrollX) / fVirtualWidth);
 }
 
 void OrvCanvasScroll::ScrollToY(double fraction) {
-  fScrollY = 0;
-  if (fVerticalBar.visible()) {
-    fScrollY = ScrollPosition(fraction, fVirtualHeight, fVisibleHeight);
-    fVerticalBar.value(fScrollY, fVisibleHeight, 0, fVirtualHeight);
-  }
+  fScrollY = ScrollBarTo(fVerticalBar, fraction, fVirtualHeight, fVisibleHeight);
   redraw();
   scrolledY(double(fScrollY) / fVirtualHeight);
 }
