@@ -168,15 +168,18 @@ void OrvCanvasNavigator::DrawFrame() {
   fFrameHeight = Clamp(fFrameHeight, 0, 1);
   fFrameX = Clamp(fFrameX, 0, 1 - fFrameWidth);
   fFrameY = Clamp(fFrameY, 0, 1 - fFrameHeight);
-  fl_overlay_rect(int(std::floor(fDrawWidth * fFrameX + fDrawX + 0.5)),
-                  int(std::floor(fDrawHeight * fFrameY + fDrawY + 0.5)),
-                  int(std::floor(fDrawWidth * fFrameWidth + 0.5)), int(std::floor(fDrawHeight * fFrameHeight + 0.5)));
-  fl_pop_clip();
-}
-
-void OrvCanvasNavigator::ClearFrame() {
-  const int left = x() + Fl::box_dx(box()), top = y() + Fl::box_dy(box());
-  fl_push_clip(left, top, w() - Fl::box_dw(box()), h() - Fl::box_dh(box()));
-  fl_overlay_clear();
+  const int fx = int(std::floor(fDrawWidth * fFrameX + fDrawX + 0.5));
+  const int fy = int(std::floor(fDrawHeight * fFrameY + fDrawY + 0.5));
+  // A frame narrower than a pixel still shows as a line.
+  const int fw = std::max(1, int(std::floor(fDrawWidth * fFrameWidth + 0.5)));
+  const int fh = std::max(1, int(std::floor(fDrawHeight * fFrameHeight + 0.5)));
+  // Black dots on white: visible on light and dark parts of the picture alike.
+  fl_color(FL_WHITE);
+  fl_line_style(FL_SOLID);
+  fl_rect(fx, fy, fw, fh);
+  fl_color(FL_BLACK);
+  fl_line_style(FL_DOT);
+  fl_rect(fx, fy, fw, fh);
+  fl_line_style(FL_SOLID);
   fl_pop_clip();
 }

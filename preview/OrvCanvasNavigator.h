@@ -43,11 +43,10 @@ class OrvCanvasNavigator : public Fl_Widget, public OrvCanvas, public sigc::trac
   sigc::signal<void> frameMoveDone;
 
  protected:
-  /// Clamps the frame into the image (storing the clamped values) and draws it as an
-  /// overlay rectangle, clipped to the inner area.
+  /// Clamps the frame into the image (storing the clamped values) and draws it, clipped
+  /// to the inner area. Subclasses call it after painting the whole picture, which is
+  /// what removes the frame drawn before.
   void DrawFrame();
-  /// Removes the overlay rectangle, restoring what it covered.
-  void ClearFrame();
 
  private:
   /// The pointer as a fraction of the drawing rectangle.

@@ -81,13 +81,14 @@ void OrvCanvasScroll::UpdateLayout() {
     }
   }
 
-  fVisibleWidth = vertical ? iw - kBarSize : iw;
+  // A canvas smaller than its bars shows nothing rather than a negative extent.
+  fVisibleWidth = std::max(0, vertical ? iw - kBarSize : iw);
   fDrawX = x() + Fl::box_dx(box());
   if (vw < fVisibleWidth) {
     fDrawX += (fVisibleWidth - vw) / 2;
     fVisibleWidth = vw;
   }
-  fVisibleHeight = horizontal ? ih - kBarSize : ih;
+  fVisibleHeight = std::max(0, horizontal ? ih - kBarSize : ih);
   fDrawY = y() + Fl::box_dy(box());
   if (vh < fVisibleHeight) {
     fDrawY += (fVisibleHeight - vh) / 2;
@@ -121,8 +122,8 @@ void OrvCanvasScroll::ApplyZoom() {
   const int left = x() + Fl::box_dx(box()), top = y() + Fl::box_dy(box());
   const int iw = w() - Fl::box_dw(box()), ih = h() - Fl::box_dh(box());
   const bool horizontal = fHorizontalBar.visible(), vertical = fVerticalBar.visible();
-  fHorizontalBar.resize(left, top + ih - kBarSize, vertical ? iw - kBarSize : iw, kBarSize);
-  fVerticalBar.resize(left + iw - kBarSize, top, kBarSize, horizontal ? ih - kBarSize : ih);
+  fHorizontalBar.resize(left, top + ih - kBarSize, std::max(0, vertical ? iw - kBarSize : iw), kBarSize);
+  fVerticalBar.resize(left + iw - kBarSize, top, kBarSize, std::max(0, horizontal ? ih - kBarSize : ih));
 }
 
 namespace {

@@ -23,7 +23,6 @@ void OrvPSImageNavigator::SetImage(const orv::Image& image) {
 }
 
 void OrvPSImageNavigator::draw() {
-  ClearFrame();
   draw_box();
   draw_label();
   if (fImage.Empty()) return;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "CanvasEvents.h"
 #include "SrgbDisplay.h"
 #include "mapping/PostProcessing.h"
 #include "preview/OrvPSImageNavigator.h"
@@ -118,6 +119,34 @@ TEST_F(CanvasDrawing, OneByOneNavigatorImageFillsThePicture) {
   // An orientation code outside 1 … 8 has no sampling order: black, not a crash.
   dot.Basic().SetOrientation(9);
   EXPECT_EQ(NavigatorCentre(), (Rgb{0, 0, 0}));
+}
+
+TEST_F(CanvasDrawing, FrameIsDrawnOverThePictureAndKeptInsideIt) {
+  orv::Image overview;
+  overview.Resize(40, 30);  // drawn 96 x 72
+  const auto packed = orv::PackRGBE(13107, 13107, 13107);
+  for (auto& p : overview.Basic().Pixels()) p = OrvBasicImage::Pixel(packed[0], packed[1], packed[2], packed[3]);
+  navigator->SetImage(overview);
+  navigator->SetFrameSize(0.5, 0.5);
+  const int left = navigator->DrawX(), top = navigator->DrawY();
+  const Rgb grey = Pixel(left + 48, top + 36);
+  auto isFrame = [](Rgb p) { return p == Rgb{255, 255, 255} || p == Rgb{0, 0, 0}; };
+
+  orv::test::Click(*window, left + 48, top + 36);  // frame (24, 18) .. (71, 53) of the picture
+  EXPECT_TRUE(isFrame(Pixel(left + 24, top + 30)));
+  EXPECT_TRUE(isFrame(Pixel(left + 71, top + 30)));
+  EXPECT_EQ(Pixel(left + 23, top + 30), grey);
+  EXPECT_EQ(Pixel(left + 48, top + 36), grey) << "the inside stays visible";
+
+  // Centred on the bottom-right corner, the frame is drawn against the picture's edges.
+  orv::test::Click(*window, left + 95, top + 71);
+  EXPECT_TRUE(isFrame(Pixel(left + 95, top + 60)));
+  EXPECT_TRUE(isFrame(Pixel(left + 60, top + 71)));
+  EXPECT_EQ(Pixel(left + 30, top + 30), grey) << "the old frame is gone";
+
+  // A frame without area still shows where it is.
+  navigator->SetFrame(0.5, 0.5, 0, 0);
+  EXPECT_TRUE(isFrame(Pixel(left + 48, top + 36)));
 }
 
 }  // namespace

@@ -249,6 +249,15 @@ TEST_F(CanvasScroll, ResizeKeepsTheBarsOnTheEdgesAndReportsTheView) {
   EXPECT_EQ(canvas->HorizontalBar().y(), kTop + 951 - 16);
   EXPECT_EQ(canvas->VerticalBar().x(), kLeft + 1051 - 16);
   EXPECT_EQ(canvas->VerticalBar().h(), 951 - 16);
+
+  // Smaller than its own bars: nothing to see, nothing negative, and it still draws.
+  canvas->resize(kX, kY, 12, 12);
+  EXPECT_EQ(canvas->VisibleWidth(), 0);
+  EXPECT_EQ(canvas->VisibleHeight(), 0);
+  EXPECT_EQ(canvas->DrawWidth(), 0);
+  EXPECT_GE(canvas->HorizontalBar().w(), 0);
+  window->redraw();
+  Fl::flush();
 }
 
 }  // namespace
