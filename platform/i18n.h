@@ -8,7 +8,9 @@ namespace orv {
 /// The plug-in's message catalogue domain.
 inline constexpr const char* kTextDomain = "orvelline";
 
-/// Binds kTextDomain to the installed catalogues (UTF-8); once per process, on any thread.
+/// Binds kTextDomain to the catalogues under DataFolder() (UTF-8) and, when the
+/// program left its message locale at "C", takes the message language from the
+/// environment. Once per process, on any thread.
 void BindTextDomain();
 
 }  // namespace orv
@@ -16,4 +18,8 @@ void BindTextDomain();
 // dgettext rather than gettext: the host program owns the default domain.
 #ifndef _
 #define _(text) dgettext(::orv::kTextDomain, text)
+#endif
+// Marks a text for the catalogue where it is defined; _() translates it where shown.
+#ifndef N_
+#define N_(text) text
 #endif

@@ -1,0 +1,36 @@
+#include "platform/DataFolder.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <filesystem>
+
+namespace orv {
+
+namespace {
+
+// The file this code was loaded from: the plug-in library when it is linked
+// into one, else the program.
+std::filesystem::path LoadedFrom() {
+  namespace fs = std::filesystem;
+  Dl_info info{};
+  link_map* map = nullptr;
+  std::error_code error;
+  if (dladdr1(reinterpret_cast<void*>(&DataFolder), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) &&
+      map && map->l_name && *map->l_name)
+    return fs::absolute(map->l_name, error);
+  // The main program's entry in the link map has no name.
+  return fs::read_symlink("/proc/self/exe", error);
+}
+
+}  // namespace
+
+std::string DataFolder() {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path share = LoadedFrom().parent_path().parent_path() / "share";
+  if (fs::is_directory(share / "doc" / "orvelline", error)) return share.lexically_normal().string();
+  return ORV_DATADIR;
+}
+
+}  // namespace orv

@@ -1,0 +1,12 @@
+#pragma once
+// Where the installed data lives: message catalogues and the documentation.
+#include <string>
+
+namespace orv {
+
+/// "share" beside the folder of the library or program this code is linked
+/// into (lib/../share, bin/../share), when it holds our documentation folder;
+/// otherwise the install prefix's share folder. A build tree has the same shape.
+std::string DataFolder();
+
+}  // namespace orv
