@@ -4,6 +4,7 @@
 
 #include <FL/Fl.H>
 
+#include "dialog/AboutWindow.h"
 #include "host/HostRecord.h"
 #include "host/ResultCodes.h"
 #include "host/RunLifecycle.h"
@@ -90,8 +91,9 @@ int32_t DoFinish(void) {
 }
 
 void DoAbout(void) {
-  // The about window is not built yet; the request is acknowledged and nothing is shown.
-  orv::BindTextDomain();
+  // During an about request the record is the host's about record.
+  const auto* about = reinterpret_cast<const OrvAboutRecord*>(gFilterRecord);
+  orv::RunAboutWindow(about ? about->platformData : nullptr);
 }
 
 void UnlockHandles(void) {
