@@ -83,9 +83,10 @@ void RunAboutWindow(const OrvPlatformData* platform, const UriOpener& open) {
   ShowOwnedByHost(&window, platform);
   window.LearnMore()->take_focus();
 
+  // The queue is read before every wait: showing the window may already have
+  // handled events.
   bool done = false;
-  while (!done && window.shown()) {
-    Fl::wait();
+  while (true) {
     while (Fl_Widget* widget = Fl::readqueue()) {
       if (done) continue;  // drained: nothing may refer to the window after it is gone
       if (widget == window.LearnMore()) {
@@ -95,6 +96,8 @@ void RunAboutWindow(const OrvPlatformData* platform, const UriOpener& open) {
         done = true;
       }
     }
+    if (done || !window.shown()) break;
+    Fl::wait();
   }
   window.hide();
   Fl::flush();  // a host that does not return to its event loop at once must not keep showing it
