@@ -72,7 +72,10 @@ void OpenInBrowser(const std::string& uri) {
 
 void RunAboutWindow(const OrvPlatformData* platform, const UriOpener& open) {
   BindTextDomain();
-  if (!DisplayAvailable()) return;
+  if (!DisplayAvailable()) {
+    std::cerr << "orvelline: no display to show the about window on\n";
+    return;
+  }
   AboutWindow window;
   int areaX, areaY, areaW, areaH;
   Fl::screen_work_area(areaX, areaY, areaW, areaH);

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "FakePrefix.h"
@@ -49,31 +50,39 @@ bool UntilGone(const std::string& id, const std::string& act) {
 
 class HostprobeProgram : public testing::Test {
  protected:
-  // A program left running by a failed check must not stay on the display.
-  static void Stop(Program& program) {
-    program.Signal(SIGKILL);
-    program.Finish();
-  }
-
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
     if (Shell("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
   }
+
+  /// Starts hostprobe on `fake` in English; empty when it shows no window.
+  std::string Start(const FakePrefix& fake) {
+    program_ = std::make_unique<Program>(std::vector<std::string>{kProgram},
+                                         std::map<std::string, std::string>{{"WINEPREFIX", fake.Root().string()},
+                                                                            {"LANGUAGE", ""}});
+    return WaitForWindow();
+  }
+
+  /// Acts on window `id` until it is gone; a program that does not react is stopped.
+  bool Close(const std::string& id, const std::string& act) {
+    if (!id.empty() && UntilGone(id, act)) return true;
+    program_->Signal(SIGKILL);  // must not stay on the display
+    program_->Finish();
+    return false;
+  }
+
+  static std::string ClickNext(const std::string& window) {
+    return "xdotool mousemove --window " + window + " 442 360 click 1";
+  }
+
+  std::unique_ptr<Program> program_;
 };
 
 TEST_F(HostprobeProgram, NextCopiesIntoTheVersionsFound) {
   FakePrefix fake({1, 2});
-  Program program({kProgram}, {{"WINEPREFIX", fake.Root().string()}, {"LANGUAGE", ""}});
-  const std::string window = WaitForWindow();
-  if (window.empty()) {
-    Stop(program);
-    FAIL() << "no installer window";
-  }
-  if (!UntilGone(window, "xdotool mousemove --window " + window + " 442 360 click 1")) {
-    Stop(program);
-    FAIL() << "\"Next >\" did not close the window";
-  }
-  const ProgramRun run = program.Finish();
+  const std::string window = Start(fake);
+  ASSERT_TRUE(Close(window, ClickNext(window))) << "no window, or \"Next >\" did not close it";
+  const ProgramRun run = program_->Finish();
   EXPECT_EQ(run.exitCode, 0) << run.err;
   for (int v : {1, 2}) EXPECT_EQ(ReadFile(fake.FiltersFolder(v) / "Orvelline.8bf"), FakePrefix::kContent);
 }
@@ -83,27 +92,12 @@ TEST_F(HostprobeProgram, AFolderThatCannotBeWrittenIsAlertedAndEndsWithStatusOne
   // A file where the Filters folder should be: no user, root included, can copy into it.
   fs::remove_all(fake.FiltersFolder(1));
   WriteFile(fake.FiltersFolder(1), "not a folder");
-  Program program({kProgram}, {{"WINEPREFIX", fake.Root().string()}, {"LANGUAGE", ""}});
-  const std::string window = WaitForWindow();
-  if (window.empty()) {
-    Stop(program);
-    FAIL() << "no installer window";
-  }
-  if (!UntilGone(window, "xdotool mousemove --window " + window + " 442 360 click 1")) {
-    Stop(program);
-    FAIL() << "\"Next >\" did not close the window";
-  }
-  ASSERT_TRUE(program.WaitForError("cannot copy")) << "ended without saying why";
+  const std::string window = Start(fake);
+  ASSERT_TRUE(Close(window, ClickNext(window))) << "no window, or \"Next >\" did not close it";
+  ASSERT_TRUE(program_->WaitForError("cannot copy")) << "ended without saying why";
   const std::string alert = WaitForWindow(window);
-  if (alert.empty()) {
-    Stop(program);
-    FAIL() << "no alert";
-  }
-  if (!UntilGone(alert, "xdotool key --window " + alert + " Escape")) {
-    Stop(program);
-    FAIL() << "the alert did not close";
-  }
-  const ProgramRun run = program.Finish();
+  ASSERT_TRUE(Close(alert, "xdotool key --window " + alert + " Escape")) << "no alert, or it did not close";
+  const ProgramRun run = program_->Finish();
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("hostprobe: cannot copy Orvelline.8bf into " + FakePrefix::ShownFolder(1)), std::string::npos)
       << run.err;
