@@ -30,6 +30,13 @@ std::string PhotoshopKey(const PhotoshopVersion& version) {
   return std::string("Software\\Adobe\\Photoshop\\") + version.registryVersion;
 }
 
+// Folder values are meant to end with a separator, as names are appended to
+// them directly; one without it would name a sibling folder instead.
+std::optional<std::string> AsFolder(std::optional<std::string> value) {
+  if (value && !value->empty() && value->back() != '\\' && value->back() != '/') *value += '\\';
+  return value;
+}
+
 void Alert(const InstallerHooks& hooks, const std::string& message) {
   if (hooks.alert) {
     hooks.alert(message);
@@ -100,7 +107,7 @@ int RunInstaller(const WinePrefix& prefix, const InstallerHooks& hooks) {
 
   std::array<std::optional<std::string>, hostprobe::kVersions> programFolders;
   for (int v = 0; v < hostprobe::kVersions; ++v)
-    programFolders[v] = registry.ReadString(PhotoshopKey(kPhotoshopVersions[v]), "ApplicationPath");
+    programFolders[v] = AsFolder(registry.ReadString(PhotoshopKey(kPhotoshopVersions[v]), "ApplicationPath"));
   probe.ShowVersions(programFolders);
   if (hooks.shown) hooks.shown(probe);
 
@@ -119,7 +126,7 @@ int RunInstaller(const WinePrefix& prefix, const InstallerHooks& hooks) {
       std::cerr << "hostprobe: " << kProductKey << " is not in the registry; nothing was copied\n";
     return registryFailed ? 1 : 0;
   }
-  const std::string targetDir = registry.ReadString(kProductKey, "TargetDir").value_or("");
+  const std::string targetDir = AsFolder(registry.ReadString(kProductKey, "TargetDir")).value_or("");
   const std::vector<CopyFailure> failures = CopyPlugin(prefix, targetDir, folders);
   if (failures.empty()) return 0;
 

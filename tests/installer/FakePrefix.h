@@ -54,19 +54,21 @@ class FakePrefix {
   static constexpr const char* kFolder[3] = {"Adobe Photoshop CS2", "Adobe Photoshop CS3", "Adobe Photoshop CS4"};
 
   /// `versions`: 0 CS2, 1 CS3, 2 CS4. CS4's folder is spelt "Plug-ins" on disk,
-  /// as Windows does not care about case.
-  explicit FakePrefix(const std::set<int>& versions, bool product = true) {
+  /// as Windows does not care about case. `separator`: whether the folder
+  /// values in the registry end with a backslash, as setup programs write them.
+  explicit FakePrefix(const std::set<int>& versions, bool product = true, bool separator = true) {
+    const char* end = separator ? "\\\\" : "";
     std::ostringstream reg;
     reg << "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n\n";
     for (int v : versions) {
       reg << "[Software\\\\Adobe\\\\Photoshop\\\\" << kPhotoshop[v] << "] 1291234567\n#time=1cb8a8e5c3f2a10\n"
-          << "\"ApplicationPath\"=\"C:\\\\Program Files\\\\Adobe\\\\" << kFolder[v] << "\\\\\"\n"
+          << "\"ApplicationPath\"=\"C:\\\\Program Files\\\\Adobe\\\\" << kFolder[v] << end << "\"\n"
           << "\"Version\"=dword:0000000a\n\n";
       fs::create_directories(FiltersFolder(v));
     }
     if (product) {
       reg << "[Software\\\\Brannholt\\\\Orvelline Plug-In 3.0.1] 1291234599\n"
-          << "\"TargetDir\"=\"C:\\\\Program Files\\\\Brannholt\\\\Orvelline\\\\\"\n\n";
+          << "\"TargetDir\"=\"C:\\\\Program Files\\\\Brannholt\\\\Orvelline" << end << "\"\n\n";
       WriteFile(Source(), kContent);
     }
     WriteFile(folder_.Path() / "system.reg", reg.str());

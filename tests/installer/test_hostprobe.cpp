@@ -105,6 +105,18 @@ TEST(Hostprobe, AFailedCopyIsShownAndEndsWithStatusOne) {
   EXPECT_TRUE(Copied(fake, 2)) << "the other version is still installed";
 }
 
+TEST(Hostprobe, FolderValuesWithoutTheTrailingSeparatorStillNameTheFolders) {
+  FakePrefix fake({1}, /*product=*/true, /*separator=*/false);
+  std::string shown;
+  const Outcome outcome = RunOn(fake, [&](hostprobe& probe) {
+    shown = probe.Row(1).filters->value();
+    ClickOn(probe.NextButton());
+  });
+  EXPECT_EQ(shown, FakePrefix::ShownFolder(1));
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_TRUE(Copied(fake, 1));
+}
+
 TEST(Hostprobe, WithoutTheProductKeyNothingIsCopiedQuietly) {
   FakePrefix fake({1}, /*product=*/false);
   const Outcome outcome = RunOn(fake, [](hostprobe& probe) { ClickOn(probe.NextButton()); });
