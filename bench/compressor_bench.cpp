@@ -2,7 +2,7 @@
 // source, as the overview run and as a tile-style run reading the tables.
 
 #include "compressor/CompressorOperator.h"
-#include "tests/compressor/RegionPyramid.h"
+#include "tests/compressor/TestScenes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,9 +18,9 @@ void BM_CompressorRun(benchmark::State& state)
     orv::CompressorParameters parameters;
     orv::CompressorTables tables;
     vigra::BasicImage<float> output(kWidth, kHeight);
-    orv::ApplyCompressor(output, pyramid, true, 0.01, 5000.0, parameters, tables);
+    orv::ApplyCompressor(output, pyramid, parameters, {0.01, 5000.0, 0.0}, tables, true);
     for (auto _ : state) {
-        orv::ApplyCompressor(output, pyramid, overview, 0.01, 5000.0, parameters, tables);
+        orv::ApplyCompressor(output, pyramid, parameters, {0.01, 5000.0, 0.0}, tables, overview);
         benchmark::DoNotOptimize(output.data());
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);

@@ -6,12 +6,12 @@
 namespace orv {
 
 void ApplyCompressor(vigra::BasicImage<float>& output, const std::vector<OrvLevelImage>& pyramid,
-                     bool overviewRun, double sourceMinimum, double sourceMaximum,
-                     const CompressorParameters& parameters, CompressorTables& tables)
+                     const CompressorParameters& parameters, const SourceStatistics& statistics,
+                     CompressorTables& tables, bool overviewRun)
 {
     if (overviewRun) {
         CompressorParameters current = parameters;
-        current.SetLuminanceRange(sourceMinimum, sourceMaximum);
+        current.SetLuminanceRange(statistics.minimum, statistics.maximum);
         // Built for the pyramid actually mapped, so later runs on lists of the
         // same image never index past the tables.
         tables.Rebuild(current, int(pyramid.size()));

@@ -18,6 +18,7 @@
 #include "compressor/CompressorParameters.h"
 #include "compressor/CompressorTables.h"
 #include "image/OrvLevelImage.h"
+#include "mapping/SourceStatistics.h"
 
 #include <vigra/basicimage.hxx>
 
@@ -25,14 +26,13 @@
 
 namespace orv {
 
-/// Maps `pyramid` (a region level list) into `output`, the size of the
+/// Maps `levels` (a region level list) into `output`, the size of the
 /// destination region. Only the overview run writes `tables` (rebuild, and
-/// pole values when tables.recomputePoles is set); every other run only
-/// reads them and may run concurrently with other non-overview runs.
-/// `sourceMinimum` and `sourceMaximum` are the source's smallest positive and
-/// largest channel values.
-void ApplyCompressor(vigra::BasicImage<float>& output, const std::vector<OrvLevelImage>& pyramid,
-                     bool overviewRun, double sourceMinimum, double sourceMaximum,
-                     const CompressorParameters& parameters, CompressorTables& tables);
+/// pole values when tables.recomputePoles is set); the statistics' minimum
+/// and maximum frame the luminance curve there. Every other run only reads
+/// the tables and may run concurrently with other non-overview runs.
+void ApplyCompressor(vigra::BasicImage<float>& output, const std::vector<OrvLevelImage>& levels,
+                     const CompressorParameters& parameters, const SourceStatistics& statistics,
+                     CompressorTables& tables, bool overviewRun);
 
 } // namespace orv

@@ -5,43 +5,11 @@
 // luminance, smoothing over frequency). The panel owns one and fills it from
 // its widgets; the numerics only read it.
 
-#include <functional>
-#include <vector>
+#include "image/Curve.h"
+#include "mapping/PostProcessing.h"
+#include "platform/SettingsMembers.h"
 
 namespace orv {
-
-/// A response curve as the curve editor holds it: control points in the
-/// curve's own units (increasing x) and the editor's range.
-struct CompressorCurve {
-    struct Point {
-        double x;
-        double y;
-    };
-
-    double xMin = 0.0;
-    double xMax = 1.0;
-    double yMin = 0.0;
-    double yMax = 1.0;
-    std::vector<Point> points;
-    int linkage = 1; ///< 1: natural cubic spline, 0: straight segments
-
-    /// A flat curve across the whole x range at height y, spline-linked
-    /// (what the editor's default preset gives).
-    static CompressorCurve Flat(double xMin, double xMax, double yMin, double yMax, double y);
-
-    /// The curve as a function of x, built once: natural cubic spline through
-    /// the points (linkage 1) or straight segments continued past the end
-    /// points (linkage 0). One point gives a constant, none gives 0.
-    std::function<double(double)> Evaluator() const;
-
-    /// Moves the x range to [x1, x2]; the points keep their relative
-    /// positions inside it. Ignored for an empty old range or non-finite limits.
-    void SetXRange(double x1, double x2);
-
-    /// Adds d to every point's y and clamps each to [low, high]: how a slider
-    /// moves its curve without changing its shape (until points hit a limit).
-    void ShiftY(double d, double low, double high);
-};
 
 enum class ContrastPage { Frequency, Luminance };
 
@@ -61,11 +29,11 @@ struct CompressorParameters {
     ContrastPage contrastPage = ContrastPage::Frequency;
 
     /// Contrast over pyramid level (0 coarsest … 1 finest), y −5 … 10.
-    CompressorCurve frequencyCurve = CompressorCurve::Flat(0.0, 1.0, -5.0, 10.0, 2.0);
+    Curve frequencyCurve = Curve::Flat(0.0, 1.0, -5.0, 10.0, 2.0);
     /// Contrast in stops over log2 luminance (x range set from the source), y −4 … 0.
-    CompressorCurve intensityCurve = CompressorCurve::Flat(0.0, 1.0, -4.0, 0.0, 0.0);
+    Curve intensityCurve = Curve::Flat(0.0, 1.0, -4.0, 0.0, 0.0);
     /// Sweeps over pyramid level, y 0 … 10.
-    CompressorCurve smoothingCurve = CompressorCurve::Flat(0.0, 1.0, 0.0, 10.0, 5.0);
+    Curve smoothingCurve = Curve::Flat(0.0, 1.0, 0.0, 10.0, 5.0);
 
     // Hidden controls; the numerics do not read them.
     int vCycles = 1;
@@ -81,5 +49,16 @@ struct CompressorParameters {
     /// ignored unless 0 < smallest < largest (both finite).
     void SetLuminanceRange(double smallest, double largest);
 };
+
+/// "Compressor" of the settings document: "ToneMapping" then "PostProcessing".
+/// Reading: the three slider values count as 0 when absent (each slider moves
+/// its curve, and a stored curve read after it wins); everything else that is
+/// absent keeps its value.
+void ReadCompressor(const SettingsObject& document, CompressorParameters& parameters,
+                    PostProcessingParameters& post);
+/// Writing replaces the members it knows at the end of an existing
+/// "ToneMapping" object, in their fixed order, and keeps any others.
+void WriteCompressor(SettingsObject& document, const CompressorParameters& parameters,
+                     const PostProcessingParameters& post);
 
 } // namespace orv

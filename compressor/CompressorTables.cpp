@@ -12,7 +12,7 @@ namespace {
 
 // Per-level tables span [0, 1], the x axis of the frequency and smoothing curves.
 std::unique_ptr<TH1D> LevelTable(const char* name, int levelCount,
-                                 const CompressorCurve& curve)
+                                 const Curve& curve)
 {
     auto table = std::make_unique<TH1D>(name, "", levelCount, 0.0, 1.0);
     table->SetDirectory(nullptr);
@@ -49,7 +49,7 @@ std::vector<double> FrequencyFactors(const CompressorParameters& parameters, int
 
 std::unique_ptr<TH1D> IntensityFactorTable(const CompressorParameters& parameters)
 {
-    const CompressorCurve& curve = parameters.intensityCurve;
+    const Curve& curve = parameters.intensityCurve;
     auto table = std::make_unique<TH1D>("contrast_intensity_histogram", "", 100, curve.xMin,
                                         curve.xMax);
     table->SetDirectory(nullptr);

@@ -14,26 +14,14 @@ namespace orv {
 /// own samples (contents unspecified).
 inline OrvLevelImage SameGeometry(const OrvLevelImage& level)
 {
-    return OrvLevelImage(level.DestinationWidth(), level.DestinationHeight(), level.FirstColumn(),
-                         level.FirstRow(), level.ColumnCount(), level.RowCount(),
-                         level.SourceWidth(), level.SourceHeight(), level.MarginBeforeX(),
-                         level.MarginBeforeY(), level.MarginAfterX(), level.MarginAfterY(),
-                         level.ClipLowX(), level.ClipLowY(), level.ClipHighX(), level.ClipHighY(),
-                         level.WindowX(), level.WindowY(), level.Flags(), level.ZenithValue(),
-                         level.NadirValue(), level.MeanGradient());
+    return OrvLevelImage(level.GetGeometry());
 }
 
 /// Appends SameGeometry(level) to `levels` without copying it.
 inline OrvLevelImage& AppendSameGeometry(std::vector<OrvLevelImage>& levels,
                                          const OrvLevelImage& level)
 {
-    return levels.emplace_back(
-        level.DestinationWidth(), level.DestinationHeight(), level.FirstColumn(), level.FirstRow(),
-        level.ColumnCount(), level.RowCount(), level.SourceWidth(), level.SourceHeight(),
-        level.MarginBeforeX(), level.MarginBeforeY(), level.MarginAfterX(), level.MarginAfterY(),
-        level.ClipLowX(), level.ClipLowY(), level.ClipHighX(), level.ClipHighY(), level.WindowX(),
-        level.WindowY(), level.Flags(), level.ZenithValue(), level.NadirValue(),
-        level.MeanGradient());
+    return levels.emplace_back(level.GetGeometry());
 }
 
 } // namespace orv

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 
 #include "compressor/CompressorOperator.h"
-#include "dialog/SettingsDocument.h"
 #include "platform/i18n.h"
 
 namespace {
@@ -75,29 +75,6 @@ std::vector<TMarker> PointsOf(const OrvCurves* curve) {
   std::vector<TMarker> points;
   curve->GetPoints(points, false);
   return points;
-}
-
-orv::CompressorCurve CurveOf(const OrvCurves* editor) {
-  orv::CompressorCurve curve;
-  editor->GetCurveRange(curve.xMin, curve.yMin, curve.xMax, curve.yMax);
-  for (const TMarker& p : PointsOf(editor)) curve.points.push_back({p.GetX(), p.GetY()});
-  curve.linkage = editor->GetLinkage();
-  return curve;
-}
-
-void ReadLinkage(const nlohmann::ordered_json& object, const char* key, OrvCurves* curve,
-                 OrvCurvePointLinkage* linkage) {
-  if (const auto value = orv::IntegerMember(object, key)) {
-    curve->SetLinkage(static_cast<int>(*value));
-    linkage->SetLinkage(static_cast<int>(*value));
-  }
-}
-
-// Replaces a member at the end of the object, so members keep the order they are written in.
-template <class Value>
-void Append(nlohmann::ordered_json& object, const char* key, Value&& value) {
-  object.erase(key);
-  object[key] = std::forward<Value>(value);
 }
 
 }  // namespace
@@ -239,15 +216,20 @@ void compressorMappingUI::ConnectSignals() {
 void compressorMappingUI::ApplyOperator(vigra::BasicImage<float>& output, const std::vector<OrvLevelImage>& levels,
                                         bool overview) {
   if (overview) applied = Parameters();
-  orv::ApplyCompressor(output, levels, overview, sourceMinimum, sourceMaximum, applied, tables);
+  orv::ApplyCompressor(output, levels, applied, statistics, tables, overview);
   if (overview) UpdateHistogram(output);
 }
 
 void compressorMappingUI::resize(int x, int y, int w, int h) { ResizeCentred(x, y, w, h, parameterArea); }
 
+void compressorMappingUI::SetStatistics(const orv::SourceStatistics& value) {
+  SetSourceRange(value.minimum, value.maximum);
+  statistics.logAverage = value.logAverage;
+}
+
 void compressorMappingUI::SetSourceRange(double minimum, double maximum) {
-  sourceMinimum = minimum;
-  sourceMaximum = maximum;
+  statistics.minimum = minimum;
+  statistics.maximum = maximum;
   if (minimum > 0.0 && maximum > minimum && std::isfinite(maximum))
     luminanceCurve->SetCurveXRange(std::log(minimum) / 0.6931471806, std::log(maximum) / 0.6931471806);
 }
@@ -319,13 +301,35 @@ orv::CompressorParameters compressorMappingUI::Parameters() const {
   p.contrastCollapsed = contrastCollapse->value() != 0;
   p.smoothingCollapsed = smoothingCollapse->value() != 0;
   p.contrastPage = ContrastPage();
-  p.frequencyCurve = CurveOf(frequencyCurve);
-  p.intensityCurve = CurveOf(luminanceCurve);
-  p.smoothingCurve = CurveOf(smoothingCurve);
+  p.frequencyCurve = frequencyCurve->GetCurve();
+  p.intensityCurve = luminanceCurve->GetCurve();
+  p.smoothingCurve = smoothingCurve->GetCurve();
   p.vCycles = static_cast<int>(vCyclesControl->value());
   p.border = static_cast<int>(borderControl->value());
   p.radius = static_cast<int>(radiusControl->value());
   return p;
+}
+
+void compressorMappingUI::SetParameters(const orv::CompressorParameters& p) {
+  compressionControl->value(p.compression);
+  if (p.contrastCollapsed != (contrastCollapse->value() != 0)) SetContrastCollapsed(p.contrastCollapsed);
+  if (p.contrastPage != ContrastPage()) SelectContrastPage(p.contrastPage);
+  contrastControl->value(p.contrast);
+  previousContrast = p.contrast;
+  if (p.smoothingCollapsed != (smoothingCollapse->value() != 0)) SetSmoothingCollapsed(p.smoothingCollapsed);
+  smoothingControl->value(p.smoothing);
+  previousSmoothing = p.smoothing;
+  const std::tuple<OrvCurves*, OrvCurvePointLinkage*, const orv::Curve*> curves[] = {
+      {frequencyCurve, frequencyLinkage, &p.frequencyCurve},
+      {luminanceCurve, luminanceLinkage, &p.intensityCurve},
+      {smoothingCurve, smoothingLinkage, &p.smoothingCurve}};
+  for (const auto& [editor, linkage, curve] : curves) {
+    editor->SetCurvePoints(*curve);
+    if (linkage->GetLinkage() != curve->linkage) linkage->SetLinkage(curve->linkage);
+  }
+  vCyclesControl->value(p.vCycles);
+  borderControl->value(p.border);
+  radiusControl->value(p.radius);
 }
 
 void compressorMappingUI::ResetCurve(OrvCurves* curve, OrvCurvePointLinkage* linkage, double y1, double y2,
@@ -357,52 +361,13 @@ void compressorMappingUI::Reset() {
 }
 
 void compressorMappingUI::Load(const nlohmann::ordered_json& document) {
-  const nlohmann::ordered_json* compressor = orv::ObjectMember(document, "Compressor");
-  if (!compressor) return;
-  if (const nlohmann::ordered_json* toneMapping = orv::ObjectMember(*compressor, "ToneMapping")) {
-    const nlohmann::ordered_json& t = *toneMapping;
-    // The three slider values have no presence check: a missing one counts as 0.
-    SetCompression(orv::RealMember(t, "Compression").value_or(0.0));
-    if (const auto expand = orv::IntegerMember(t, "ContrastExpand")) {
-      SetContrastCollapsed(*expand != 0);
-      const std::string active = orv::StringMember(t, "ContrastActive").value_or("");
-      if (active == "Frequency") SelectContrastPage(orv::ContrastPage::Frequency);
-      if (active == "Luminance") SelectContrastPage(orv::ContrastPage::Luminance);
-    }
-    // Each slider moves its curve; the stored curve read next wins.
-    SetContrast(orv::RealMember(t, "Contrast").value_or(0.0));
-    frequencyCurve->ReadPoints(t, "ContrastFrequencyCurve");
-    ReadLinkage(t, "ContrastFrequencyCurvePL", frequencyCurve, frequencyLinkage);
-    luminanceCurve->ReadPoints(t, "ContrastIntensityCurve");
-    ReadLinkage(t, "ContrastIntensityCurvePL", luminanceCurve, luminanceLinkage);
-    if (const auto expand = orv::IntegerMember(t, "SmoothingExpand")) SetSmoothingCollapsed(*expand != 0);
-    SetSmoothing(orv::RealMember(t, "Smoothing").value_or(0.0));
-    smoothingCurve->ReadPoints(t, "SmoothingCurve");
-    ReadLinkage(t, "SmoothingCurvePL", smoothingCurve, smoothingLinkage);
-  }
-  LoadPostProcessing(*compressor, "PostProcessing");
+  orv::CompressorParameters parameters = Parameters();
+  orv::PostProcessingParameters post = PostProcessing();
+  orv::ReadCompressor(document, parameters, post);
+  SetParameters(parameters);
+  SetPostProcessing(post);
 }
 
 void compressorMappingUI::Save(nlohmann::ordered_json& document) const {
-  nlohmann::ordered_json& compressor = document["Compressor"];
-  if (!compressor.is_object()) compressor = nlohmann::ordered_json::object();
-  nlohmann::ordered_json& t = compressor["ToneMapping"];
-  if (!t.is_object()) t = nlohmann::ordered_json::object();
-  Append(t, "Compression", compressionControl->value());
-  Append(t, "Contrast", contrastControl->value());
-  Append(t, "ContrastExpand", static_cast<int>(contrastCollapse->value()));
-  Append(t, "ContrastActive", ContrastPage() == orv::ContrastPage::Luminance ? "Luminance" : "Frequency");
-  t.erase("ContrastFrequencyCurve");
-  frequencyCurve->WritePoints(t, "ContrastFrequencyCurve");
-  Append(t, "ContrastFrequencyCurvePL", frequencyCurve->GetLinkage());
-  t.erase("ContrastIntensityCurve");
-  luminanceCurve->WritePoints(t, "ContrastIntensityCurve");
-  Append(t, "ContrastIntensityCurvePL", luminanceCurve->GetLinkage());
-  Append(t, "Smoothing", smoothingControl->value());
-  Append(t, "SmoothingExpand", static_cast<int>(smoothingCollapse->value()));
-  t.erase("SmoothingCurve");
-  smoothingCurve->WritePoints(t, "SmoothingCurve");
-  Append(t, "SmoothingCurvePL", smoothingCurve->GetLinkage());
-  compressor.erase("PostProcessing");
-  SavePostProcessing(compressor);
+  orv::WriteCompressor(document, Parameters(), PostProcessing());
 }

@@ -18,6 +18,7 @@
 #include "compressor/CompressorParameters.h"
 #include "compressor/CompressorTables.h"
 #include "mapping/OrvMappingBase.h"
+#include "mapping/SourceStatistics.h"
 #include "widgets/OrvCollapseButton.h"
 
 class compressorMappingUI : public OrvMappingBase {
@@ -36,6 +37,8 @@ class compressorMappingUI : public OrvMappingBase {
   /// Smallest positive and largest channel value; also frames the luminance
   /// curve in [log2 minimum, log2 maximum].
   void SetSourceRange(double minimum, double maximum);
+  /// The same from the read's statistics (the log-average is not used).
+  void SetStatistics(const orv::SourceStatistics& statistics);
   void SetLevelCount(std::uint8_t count) { tables.levelCount = count; }
   void SetRecomputePoles(bool recompute) { tables.recomputePoles = recompute; }
 
@@ -52,11 +55,17 @@ class compressorMappingUI : public OrvMappingBase {
 
   /// The parameters the widgets show now.
   orv::CompressorParameters Parameters() const;
+  /// Shows `parameters` (curve points and linkages; the curves' ranges stay);
+  /// emits nothing.
+  void SetParameters(const orv::CompressorParameters& parameters);
   /// What the last overview run took from the widgets.
   const orv::CompressorParameters& AppliedParameters() const { return applied; }
   const orv::CompressorTables& Tables() const { return tables; }
-  double SourceMinimum() const { return sourceMinimum; }
-  double SourceMaximum() const { return sourceMaximum; }
+  double SourceMinimum() const { return statistics.minimum; }
+  double SourceMaximum() const { return statistics.maximum; }
+  const orv::SourceStatistics& Statistics() const { return statistics; }
+  /// The tables for a render's workers; only an overview run changes them.
+  orv::CompressorTables& MutableTables() { return tables; }
 
   void Reset();
   /// Reads "Compressor" of the settings document; nothing without it.
@@ -100,8 +109,7 @@ class compressorMappingUI : public OrvMappingBase {
 
   double previousContrast = 2.0;
   double previousSmoothing = 5.0;
-  double sourceMinimum = 0.0;
-  double sourceMaximum = 0.0;
+  orv::SourceStatistics statistics;
   orv::CompressorParameters applied;
   orv::CompressorTables tables;
   std::vector<std::unique_ptr<Fl_RGB_Image>> icons;

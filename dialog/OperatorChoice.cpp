@@ -2,6 +2,10 @@
 
 #include <FL/Fl_Group.H>
 
+#include "compressor/CompressorOperator.h"
+#include "mapping/ReceptorOperator.h"
+#include "mapping/SimplexOperator.h"
+
 namespace orv {
 
 std::optional<OperatorKind> OperatorByName(const std::string& name) {
@@ -51,10 +55,38 @@ const OrvMappingBase& OperatorChoice::Active() const {
   return *simplex_;
 }
 
-void OperatorChoice::SetSourceStatistics(double minimum, double maximum, double logAverage) {
-  receptor_->SetLogAverage(logAverage);
-  receptor_->SetMaximum(maximum);
-  compressor_->SetSourceRange(minimum, maximum);
+void OperatorChoice::SetSourceStatistics(const SourceStatistics& statistics) {
+  receptor_->SetStatistics(statistics);
+  compressor_->SetStatistics(statistics);
+}
+
+ToneMapper OperatorChoice::Snapshot() {
+  ToneMapper mapper;
+  switch (active) {
+    case OperatorKind::Simplex:
+      mapper.apply = [](vigra::BasicImage<float>& output, const std::vector<OrvLevelImage>& levels) {
+        ApplySimplex(output, levels);
+      };
+      break;
+    case OperatorKind::Receptor:
+      mapper.apply = [parameters = receptor_->Parameters(), statistics = receptor_->Statistics()](
+                         vigra::BasicImage<float>& output, const std::vector<OrvLevelImage>& levels) {
+        ApplyReceptor(output, levels, parameters, statistics);
+      };
+      break;
+    case OperatorKind::Compressor:
+      // What the overview took, and its tables: outside the overview the
+      // operator only reads them.
+      mapper.apply = [parameters = compressor_->AppliedParameters(), statistics = compressor_->Statistics(),
+                      tables = &compressor_->MutableTables()](vigra::BasicImage<float>& output,
+                                                              const std::vector<OrvLevelImage>& levels) {
+        ApplyCompressor(output, levels, parameters, statistics, *tables, false);
+      };
+      break;
+  }
+  mapper.curveTable = Active().SharedCurveTable();
+  mapper.saturation = Active().Saturation();
+  return mapper;
 }
 
 void OperatorChoice::ApplyActive(vigra::BasicImage<float>& output, const std::vector<OrvLevelImage>& levels) {

@@ -2,15 +2,15 @@
 // The three operator panels, which are at the same time the operators, and
 // which of them is active. The run without dialog builds them without ever
 // showing them; the render asks the active one to map and post-process.
-#include <vigra/basicimage.hxx>
-
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+#include <vigra/basicimage.hxx>
 
 #include "compressor/compressorMappingUI.h"
 #include "image/OrvLevelImage.h"
+#include "mapping/ToneMapper.h"
 #include "mapping/receptorMappingUI.h"
 #include "mapping/simplexMappingUI.h"
 
@@ -36,7 +36,7 @@ class OperatorChoice {
   const OrvMappingBase& Active() const;
 
   /// The source statistics the operators scale by, from the full-resolution read.
-  void SetSourceStatistics(double minimum, double maximum, double logAverage);
+  void SetSourceStatistics(const SourceStatistics& statistics);
 
   /// Runs the active operator into `output` (the destination region's size).
   /// Render workers call it concurrently: outside the overview run the
@@ -47,6 +47,11 @@ class OperatorChoice {
   /// the image is a panorama with poles.
   void ApplyOverview(vigra::BasicImage<float>& output, const std::vector<OrvLevelImage>& levels,
                      bool recomputePoles);
+
+  /// What a render's workers use, taken from the active panel now (host's
+  /// thread, after the overview): the operator with its parameters, the curve
+  /// table and the saturation. The Compressor's tables are shared, not copied.
+  ToneMapper Snapshot();
 
   /// Tabulates the active operator's tone curve for the render.
   void RebuildCurveTable() { Active().RebuildCurveTable(); }

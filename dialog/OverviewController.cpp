@@ -6,6 +6,7 @@
 #include "dialog/OrvRunContext.h"
 #include "host/HostRecord.h"
 #include "host/PixelTransfer.h"
+#include "mapping/Pyramid.h"
 
 namespace orv {
 namespace {
@@ -18,17 +19,13 @@ void ReadSource(OrvRunContext& context) {
   OrvMappingStage& stage = context.Stage();
   stage.BuildPyramid(rect.right - rect.left, rect.bottom - rect.top);
   if (!stage.FinestLevel().Empty()) ReadChannelLevel(stage);
-  context.Operators().SetSourceStatistics(stage.Minimum(), stage.Maximum(), stage.LogAverage());
+  context.Operators().SetSourceStatistics(stage.Statistics());
 }
 
 OverviewSize ChooseOverviewSize(int width, int height, int navigatorInnerSize) {
-  int m = std::min(width, height);
-  while (m > navigatorInnerSize) {
-    width = (width + 1) / 2;
-    height = (height + 1) / 2;
-    m = (m + 1) / 2;
-  }
-  return {width, height};
+  orv::GridSize size{width, height};
+  while (std::min(size.width, size.height) > navigatorInnerSize) size = HalfSize(size);
+  return {size.width, size.height};
 }
 
 void AnalyseOverview(OrvRunContext& context) {

@@ -6,7 +6,6 @@
 #include <limits>
 #include <vigra/error.hxx>
 
-#include "dialog/OrvRunContext.h"
 #include "host/HostRecord.h"
 #include "image/OrvLevelImage.h"
 #include "mapping/OrvMappingStage.h"
@@ -171,7 +170,7 @@ void ReadChannelLevel(OrvMappingStage& stage) {
   stage.CompletePyramid();
 }
 
-void ReadLevelRegion(const OrvMappingStage&, const std::vector<OrvLevelImage>& levels, RgbImage& rgb) {
+void ReadLevelRegion(const std::vector<OrvLevelImage>& levels, RgbImage& rgb) {
   vigra_precondition(rgb.width() > 0 && rgb.height() > 0, "ReadLevelRegion(): image must have non-zero size.");
   // The finest level whose destination grid is its own grid is read; every level
   // between it and the list's finest halves the resolution again.
@@ -207,38 +206,35 @@ void ReadLevelRegion(const OrvMappingStage&, const std::vector<OrvLevelImage>& l
   }
 }
 
-void WriteTile(const OrvRunContext& context, int top, int left, const RgbImage& rgb) {
+void WriteTile(const ColourTables& colours, int top, int left, const RgbImage& rgb) {
   const int width = rgb.width(), height = rgb.height();
   if (width == 0 || height == 0) return;
   const OrvRect32 rect{top, left, top + height, left + width};
   switch (gFilterRecord->depth) {
     case 8:
-      return WriteChannels<std::uint8_t>(context.Colours(), rect, rgb);
+      return WriteChannels<std::uint8_t>(colours, rect, rgb);
     case 16:
-      return WriteChannels<std::uint16_t>(context.Colours(), rect, rgb);
+      return WriteChannels<std::uint16_t>(colours, rect, rgb);
     case 32:
-      return WriteChannels<float>(context.Colours(), rect, rgb);
+      return WriteChannels<float>(colours, rect, rgb);
   }
 }
 
-void ProcessTile(TileExtent tileSize, OrvRunContext& context, TileExtent imageSize, TileOrigin origin) {
-  const OrvMappingStage& stage = context.Stage();
+void ProcessTile(const TileRenderInputs& inputs, TileOrigin origin, TileExtent tileSize) {
   RgbImage rgb(tileSize.width, tileSize.height);
   std::vector<OrvLevelImage> levels;
-  stage.PrepareRegion(levels, {imageSize.width, imageSize.height}, {origin.x, origin.y},
-                      {tileSize.width, tileSize.height});
-  ReadLevelRegion(stage, levels, rgb);
-  stage.FillRegion(levels);
+  PrepareRegion(levels, *inputs.pyramid, inputs.options, inputs.image, origin, tileSize);
+  ReadLevelRegion(levels, rgb);
+  FillRegion(levels, *inputs.pyramid);
 
-  OperatorChoice& operators = context.Operators();
   vigra::BasicImage<float> mapped(tileSize.width, tileSize.height, 0.0f);
-  operators.ApplyActive(mapped, levels);
+  inputs.mapper.apply(mapped, levels);
   // Post-processing reads a pixel's colour before writing it, so it can map in place.
   for (int j = 0; j < rgb.height(); ++j) {
     float* row = rgb[j][0].data();
-    MapToOutput(operators.CurveTable(), operators.Saturation(), &mapped(0, j), row, row, rgb.width());
+    MapToOutput(*inputs.mapper.curveTable, inputs.mapper.saturation, &mapped(0, j), row, row, rgb.width());
   }
-  WriteTile(context, origin.y, origin.x, rgb);
+  WriteTile(*inputs.colours, origin.y, origin.x, rgb);
 }
 
 }  // namespace orv

@@ -11,21 +11,27 @@
 #include <vigra/basicimage.hxx>
 #include <vigra/rgbvalue.hxx>
 
+#include "image/OrvLevelImage.h"
 #include "mapping/ColourTables.h"
+#include "mapping/Pyramid.h"
+#include "mapping/ToneMapper.h"
 
 class OrvMappingStage;
-class OrvLevelImage;
-class OrvRunContext;
 
 namespace orv {
 
-struct TileExtent {
-  int width = 0;
-  int height = 0;
-};
-struct TileOrigin {
-  int x = 0;
-  int y = 0;
+using TileExtent = GridSize;
+using TileOrigin = GridPoint;
+
+/// What every tile of a final render reads, gathered once on the host's thread
+/// before the workers start; the pyramid and colour tables are the run's own
+/// and stay unchanged while tiles render.
+struct TileRenderInputs {
+  const std::vector<OrvLevelImage>* pyramid = nullptr;
+  PyramidOptions options;
+  GridSize image;
+  ToneMapper mapper;
+  const ColourTables* colours = nullptr;
 };
 
 /// Three floats per pixel (red, green, blue), rows contiguous.
@@ -79,13 +85,14 @@ void ReadChannelLevel(OrvMappingStage& stage);
 /// list, doubling per step towards the first), into `rgb`, which must have the
 /// region's size. Unknown depths read nothing. Throws vigra::PreconditionViolation
 /// for an empty or mis-sized image, before the host is entered.
-void ReadLevelRegion(const OrvMappingStage& stage, const std::vector<OrvLevelImage>& levels, RgbImage& rgb);
+void ReadLevelRegion(const std::vector<OrvLevelImage>& levels, RgbImage& rgb);
 
-/// Writes `rgb` (linear 0 … 65535 scale) at (left, top) into the three colour channels.
-void WriteTile(const OrvRunContext& context, int top, int left, const RgbImage& rgb);
+/// Writes `rgb` (linear 0 … 65535 scale) at (left, top) into the three colour
+/// channels through the output tables of `colours`.
+void WriteTile(const ColourTables& colours, int top, int left, const RgbImage& rgb);
 
 /// The per-tile step of the final render: prepare and read the region, fill its
-/// levels, map (identity until the operators arrive), write.
-void ProcessTile(TileExtent tileSize, OrvRunContext& context, TileExtent imageSize, TileOrigin origin);
+/// levels, map and post-process, write.
+void ProcessTile(const TileRenderInputs& inputs, TileOrigin origin, TileExtent tileSize);
 
 }  // namespace orv

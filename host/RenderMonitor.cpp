@@ -15,8 +15,6 @@
 namespace orv {
 namespace {
 
-constexpr double kWatchInterval = 0.1;
-
 bool HostAskedToStop() {
   return gFilterRecord && gFilterRecord->abortProc && gFilterRecord->abortProc();
 }
@@ -24,8 +22,8 @@ bool HostAskedToStop() {
 class HeadlessMonitor : public RenderMonitor {
  public:
   void Report(int) override {}
-  bool WaitForCancel() override {
-    std::this_thread::sleep_for(std::chrono::duration<double>(kWatchInterval));
+  bool WaitForCancel(double seconds) override {
+    if (seconds > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     return HostAskedToStop();
   }
   void Finish() override {}
@@ -48,8 +46,8 @@ class WindowMonitor : public RenderMonitor {
 
   void Report(int done) override { window_->Report(done); }
 
-  bool WaitForCancel() override {
-    Fl::wait(kWatchInterval);
+  bool WaitForCancel(double seconds) override {
+    Fl::wait(seconds);
     bool cancel = false;
     while (Fl_Widget* widget = Fl::readqueue())
       if (widget == window_->CancelButton()) cancel = true;

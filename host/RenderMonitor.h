@@ -9,9 +9,11 @@ namespace orv {
 class RenderMonitor {
  public:
   virtual ~RenderMonitor() = default;
+  static constexpr double kWatchInterval = 0.1;
+
   virtual void Report(int done) = 0;
-  /// Waits at most 0.1 seconds; true when the user asked to cancel.
-  virtual bool WaitForCancel() = 0;
+  /// Waits at most `seconds` (0: only looks); true when the user asked to cancel.
+  virtual bool WaitForCancel(double seconds) = 0;
   virtual void Finish() = 0;
 };
 

@@ -15,6 +15,7 @@
 #include "host/PixelTransfer.h"
 #include "host/RenderMonitor.h"
 #include "host/ResultCodes.h"
+#include "mapping/ToneMapper.h"
 #include "platform/i18n.h"
 
 namespace orv {
@@ -34,9 +35,18 @@ bool DocumentIsSupported() {
   return false;
 }
 
+std::atomic<int> gRenderThreads{0};
+
 }  // namespace
 
-void MapFullImage(OrvRunContext* context) {
+int RenderThreads() {
+  const int threads = gRenderThreads.load();
+  return threads > 0 ? threads : omp_get_num_procs() + 1;
+}
+
+void SetRenderThreads(int threads) { gRenderThreads.store(threads > 0 ? threads : 0); }
+
+void MapFullImage(OrvRunContext* context, int threads) {
   try {
     if (!DocumentIsSupported()) {
       SetResult(kResultBadMode);
@@ -56,41 +66,57 @@ void MapFullImage(OrvRunContext* context) {
     const OrvRect32 rect = FilterRect();
     const TileGrid grid{rect.right - rect.left, rect.bottom - rect.top};
     const int total = grid.Count();
+    // Everything the workers read, taken now: no worker touches a widget.
+    TileRenderInputs inputs;
+    inputs.pyramid = &context->Stage().Levels();
+    inputs.options = context->Stage().Options();
+    inputs.image = {grid.width, grid.height};
+    inputs.mapper = context->Operators().Snapshot();
+    inputs.colours = &context->Colours();
     std::unique_ptr<RenderMonitor> monitor = MakeRenderMonitor(total);
 
+    std::atomic<int> next{0};
     std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
     std::exception_ptr failure;
-    const int threads = omp_get_num_procs() + 1;
+    if (threads <= 0) threads = RenderThreads();
 
-#pragma omp parallel num_threads(threads) shared(done, failure, context, monitor)
-    {
-      // The host's thread watches progress and Cancel until every tile is
-      // counted, then joins the tile work.
-#pragma omp master
-      {
-        while (done.load() < total) {
-          monitor->Report(done.load());
-          if (monitor->WaitForCancel()) {
-            SetResult(kResultCancelled);
-            done.store(total);
-          }
-        }
-      }
-
-#pragma omp for schedule(dynamic, 1) nowait
-      for (int row = 0; row < grid.Rows(); ++row) {
-        const int y = row * TileGrid::kTileSize;
-        for (int x = 0; x < grid.width; x += TileGrid::kTileSize) {
-          if (done.load() < total) {
-            try {
-              ProcessTile({grid.TileWidth(x), grid.TileHeight(y)}, *context, {grid.width, grid.height}, {x, y});
-            } catch (...) {
+    auto renderTile = [&](int index) {
+      const int x = index % grid.Columns() * TileGrid::kTileSize;
+      const int y = index / grid.Columns() * TileGrid::kTileSize;
+      try {
+        ProcessTile(inputs, {x, y}, {grid.TileWidth(x), grid.TileHeight(y)});
+      } catch (...) {
 #pragma omp critical(orv_render_failure)
-              if (!failure) failure = std::current_exception();
-              done.store(total);
-            }
+        if (!failure) failure = std::current_exception();
+        stop.store(true);
+      }
+      done.fetch_add(1);
+    };
+    auto cancel = [&] {
+      SetResult(kResultCancelled);
+      stop.store(true);
+    };
+
+#pragma omp parallel num_threads(threads) shared(next, done, stop, failure, inputs, monitor)
+    {
+      // OpenMP may grant fewer threads than asked for (a loaded machine, a
+      // thread limit, a caller's own parallel region): with a team of one the
+      // host's thread renders and watches between tiles; otherwise it only
+      // watches progress and Cancel while the others render.
+      const bool alone = omp_get_num_threads() == 1;
+      if (omp_get_thread_num() == 0 && !alone) {
+        while (done.load() < total && !stop.load()) {
+          monitor->Report(done.load());
+          if (monitor->WaitForCancel(RenderMonitor::kWatchInterval)) cancel();
+        }
+      } else {
+        for (int index = next.fetch_add(1); index < total && !stop.load(); index = next.fetch_add(1)) {
+          renderTile(index);
+          if (alone) {
+            monitor->Report(done.load());
+            if (monitor->WaitForCancel(0.0)) cancel();
           }
-          done.fetch_add(1);
         }
       }
     }

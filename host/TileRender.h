@@ -21,7 +21,14 @@ struct TileGrid {
 };
 
 /// Renders every tile of the filter rectangle with the given context, or with a
-/// context of its own built from the stored settings when none is given.
-void MapFullImage(OrvRunContext* context);
+/// context of its own built from the stored settings when none is given, on
+/// `threads` threads (0: RenderThreads()). The output does not depend on the
+/// number of threads, nor on how many OpenMP actually grants.
+void MapFullImage(OrvRunContext* context, int threads = 0);
+
+/// The thread count of renders that name none: processors + 1 unless set;
+/// setting 0 restores that.
+int RenderThreads();
+void SetRenderThreads(int threads);
 
 }  // namespace orv

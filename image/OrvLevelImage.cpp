@@ -74,6 +74,43 @@ window_iterator Shifted(int destination, int source, int sample, int window, int
 
 OrvLevelImage::OrvLevelImage() = default;
 
+OrvLevelImage::OrvLevelImage(const Geometry& g)
+    : OrvLevelImage(g.destinationWidth, g.destinationHeight, g.firstColumn, g.firstRow,
+                    g.columnCount, g.rowCount, g.sourceWidth, g.sourceHeight, g.marginBeforeX,
+                    g.marginBeforeY, g.marginAfterX, g.marginAfterY, g.clipLowX, g.clipLowY,
+                    g.clipHighX, g.clipHighY, g.windowX, g.windowY, g.flags, g.zenithValue,
+                    g.nadirValue, g.meanGradient)
+{
+}
+
+OrvLevelImage::Geometry OrvLevelImage::GetGeometry() const
+{
+    Geometry g;
+    g.destinationWidth = DestinationWidth();
+    g.destinationHeight = DestinationHeight();
+    g.firstColumn = FirstColumn();
+    g.firstRow = FirstRow();
+    g.columnCount = ColumnCount();
+    g.rowCount = RowCount();
+    g.sourceWidth = SourceWidth();
+    g.sourceHeight = SourceHeight();
+    g.marginBeforeX = MarginBeforeX();
+    g.marginBeforeY = MarginBeforeY();
+    g.marginAfterX = MarginAfterX();
+    g.marginAfterY = MarginAfterY();
+    g.clipLowX = ClipLowX();
+    g.clipLowY = ClipLowY();
+    g.clipHighX = ClipHighX();
+    g.clipHighY = ClipHighY();
+    g.windowX = WindowX();
+    g.windowY = WindowY();
+    g.flags = Flags();
+    g.zenithValue = ZenithValue();
+    g.nadirValue = NadirValue();
+    g.meanGradient = MeanGradient();
+    return g;
+}
+
 OrvLevelImage::OrvLevelImage(int destinationWidth, int destinationHeight, int firstColumn,
                              int firstRow, int columnCount, int rowCount, int sourceWidth,
                              int sourceHeight, int marginBeforeX, int marginBeforeY,

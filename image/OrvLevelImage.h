@@ -34,8 +34,29 @@ public:
         NadirFlag = 2u,  ///< the same for the bottom edge
     };
 
+    /// Where a level samples its pyramid level, with the same meaning as the
+    /// positional constructor's arguments; names instead of 22 positions.
+    struct Geometry {
+        int destinationWidth = 0, destinationHeight = 0;
+        int firstColumn = 0, firstRow = 0;
+        int columnCount = 0, rowCount = 0;
+        int sourceWidth = 0, sourceHeight = 0;
+        int marginBeforeX = 0, marginBeforeY = 0;
+        int marginAfterX = 0, marginAfterY = 0;
+        int clipLowX = 0, clipLowY = 0;
+        int clipHighX = 0, clipHighY = 0;
+        int windowX = 1, windowY = 1;
+        std::uint32_t flags = 0;
+        double zenithValue = 0.0;
+        double nadirValue = 0.0;
+        double meanGradient = 0.0;
+    };
+
     /// A level with no samples.
     OrvLevelImage();
+
+    /// The same as the positional constructor below.
+    explicit OrvLevelImage(const Geometry& g);
 
     /// Extents and counts are plain sizes; margins before are ≤ 0, margins after
     /// ≥ 0; clip high is an offset added to source extent − 1. The pole flags
@@ -106,6 +127,9 @@ public:
     int ClipHighY() const { return clipHighY_; }
     int WindowX() const { return windowX_; }
     int WindowY() const { return windowY_; }
+
+    /// Everything the constructor took (flags as kept, statistics as now).
+    Geometry GetGeometry() const;
 
     // Pole flags and level statistics.
     std::uint32_t Flags() const { return flags_; }

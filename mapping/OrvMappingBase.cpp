@@ -2,7 +2,6 @@
 
 #include <FL/Fl_Box.H>
 
-#include "dialog/SettingsDocument.h"
 #include "mapping/ToneCurve.h"
 #include "platform/i18n.h"
 
@@ -56,7 +55,8 @@ OrvMappingBase::OrvMappingBase(int x, int y, int w, int h, const char* label) : 
   });
   curveEditor->rangeDragged.connect(sigc::mem_fun(*this, &OrvMappingBase::ShowEndPoints));
   axisScaling->scalingChanged.connect([this] {
-    histogramDisplay->fLogY = axisScaling->GetScaling();
+    axisScalingValue = axisScaling->GetScaling();
+    histogramDisplay->fLogY = axisScalingValue;
     histogramDisplay->SetHistogram(luminanceHistogram);
     postPack->redraw();
   });
@@ -72,20 +72,44 @@ OrvMappingBase::OrvMappingBase(int x, int y, int w, int h, const char* label) : 
 OrvMappingBase::~OrvMappingBase() = default;
 
 void OrvMappingBase::ResetPostProcessing() {
-  blackFactor = 1.0;
-  whiteFactor = 1.0;
-  histogramDisplay->fLogY = 0;
-  axisScaling->SetScaling(0);
-  // The default curve: a straight line from black (−8) to white (0).
+  const orv::PostProcessingParameters defaults;
+  blackFactor = defaults.black;
+  whiteFactor = defaults.white;
+  axisScalingValue = defaults.axisScaling;
+  histogramDisplay->fLogY = axisScalingValue;
+  axisScaling->SetScaling(axisScalingValue);
+  // The default curve in the frame the curve has now.
+  double x1, y1, x2, y2;
+  curveEditor->GetCurveRange(x1, y1, x2, y2);
+  const orv::Curve curve = orv::PostProcessingParameters::DefaultToneCurve(x1, x2);
+  // The preset frames the view and sets the spline; the points follow.
   curveEditor->SetPreset(2);
-  std::vector<TMarker> points;
-  curveEditor->GetPoints(points, false);
-  if (!points.empty()) {
-    points.back().SetY(0.0);
-    curveEditor->SetPoints(points, false);
-  }
+  curveEditor->SetCurvePoints(curve);
   pointLinkage->SetLinkage(curveEditor->GetLinkage());
-  saturationControl->value(1.0);
+  saturationControl->value(defaults.saturation);
+}
+
+orv::PostProcessingParameters OrvMappingBase::PostProcessing() const {
+  orv::PostProcessingParameters p;
+  p.black = blackFactor;
+  p.white = whiteFactor;
+  p.curve = curveEditor->GetCurve();
+  p.axisScaling = axisScalingValue;
+  p.saturation = Saturation();
+  return p;
+}
+
+void OrvMappingBase::SetPostProcessing(const orv::PostProcessingParameters& p) {
+  blackFactor = p.black;
+  whiteFactor = p.white;
+  curveEditor->SetCurvePoints(p.curve);
+  if (p.axisScaling != axisScalingValue) {
+    axisScalingValue = p.axisScaling;
+    histogramDisplay->fLogY = axisScalingValue;
+    axisScaling->SetScaling(axisScalingValue);
+  }
+  if (p.curve.linkage != pointLinkage->GetLinkage()) pointLinkage->SetLinkage(p.curve.linkage);
+  SetSaturation(p.saturation);
 }
 
 void OrvMappingBase::UpdateHistogram(const vigra::BasicImage<float>& output) {
@@ -118,15 +142,17 @@ void OrvMappingBase::ShowEndPoints() {
   std::vector<TMarker> points;
   curveEditor->GetPoints(points, false);
   if (points.size() < 2) return;
-  histogramDisplay->fDisplayMin = points.front().GetX();
-  histogramDisplay->fDisplayMax = points.back().GetX();
+  displayMin = points.front().GetX();
+  displayMax = points.back().GetX();
+  histogramDisplay->fDisplayMin = displayMin;
+  histogramDisplay->fDisplayMax = displayMax;
   histogramDisplay->SetHistogram(luminanceHistogram);
 }
 
 void OrvMappingBase::RebuildCurveTable() {
-  curveTable = orv::MakeCurveTable(*luminanceHistogram.Histogram(), histogramDisplay->fDisplayMin,
-                                   histogramDisplay->fDisplayMax);
-  curveEditor->FillHistogram(curveTable.get());
+  std::unique_ptr<TH1D> table = orv::MakeCurveTable(*luminanceHistogram.Histogram(), displayMin, displayMax);
+  curveEditor->GetCurve().FillTable(*table);
+  curveTable = std::move(table);
 }
 
 void OrvMappingBase::SetSaturation(double value) {
@@ -135,32 +161,13 @@ void OrvMappingBase::SetSaturation(double value) {
 }
 
 void OrvMappingBase::LoadPostProcessing(const nlohmann::ordered_json& operatorObject, const char* member) {
-  const nlohmann::ordered_json* post = orv::ObjectMember(operatorObject, member);
-  if (!post) return;
-  if (const auto black = orv::RealMember(*post, "Black")) blackFactor = *black;
-  if (const auto white = orv::RealMember(*post, "White")) whiteFactor = *white;
-  curveEditor->ReadPoints(*post, "Curve");
-  if (const auto scaling = orv::IntegerMember(*post, "LeftAxisScaling")) {
-    histogramDisplay->fLogY = static_cast<int>(*scaling);
-    axisScaling->SetScaling(static_cast<int>(*scaling));
-  }
-  if (const auto linkage = orv::IntegerMember(*post, "CurvePL")) {
-    curveEditor->SetLinkage(static_cast<int>(*linkage));
-    pointLinkage->SetLinkage(static_cast<int>(*linkage));
-  }
-  // Always written; a document without it keeps the current saturation.
-  if (const auto saturation = orv::RealMember(*post, "Saturation")) SetSaturation(*saturation);
+  orv::PostProcessingParameters p = PostProcessing();
+  orv::ReadPostProcessing(operatorObject, member, p);
+  SetPostProcessing(p);
 }
 
 void OrvMappingBase::SavePostProcessing(nlohmann::ordered_json& operatorObject) const {
-  nlohmann::ordered_json post = nlohmann::ordered_json::object();
-  post["Black"] = blackFactor;
-  post["White"] = whiteFactor;
-  curveEditor->WritePoints(post, "Curve");
-  post["LeftAxisScaling"] = histogramDisplay->fLogY;
-  post["CurvePL"] = curveEditor->GetLinkage();
-  post["Saturation"] = Saturation();
-  operatorObject["PostProcessing"] = std::move(post);
+  orv::WritePostProcessing(operatorObject, PostProcessing());
 }
 
 void OrvMappingBase::ResizeCentred(int x, int y, int w, int h, Fl_Widget* parameterArea) {

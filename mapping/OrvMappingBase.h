@@ -7,17 +7,18 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Pack.H>
 #include <FL/Fl_Scroll.H>
-#include <nlohmann/json.hpp>
 #include <sigc++/sigc++.h>
-#include <vigra/basicimage.hxx>
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <vector>
+#include <vigra/basicimage.hxx>
 
 #include "TH1.h"
 #include "image/LogLuminanceHistogram.h"
 #include "image/OrvLevelImage.h"
+#include "mapping/PostProcessing.h"
 #include "widgets/OrvCurvePointLinkage.h"
 #include "widgets/OrvCurves.h"
 #include "widgets/OrvHistogramAxisScaling.h"
@@ -44,13 +45,25 @@ class OrvMappingBase : public Fl_Group, public sigc::trackable {
   void ShowEndPoints();
   void SetSaturation(double value);
 
+  /// The post-processing values the widgets show.
+  orv::PostProcessingParameters PostProcessing() const;
+  /// Shows `parameters`: factors, curve points and linkage, axis scaling,
+  /// saturation (the curve's ranges stay); emits nothing.
+  void SetPostProcessing(const orv::PostProcessingParameters& parameters);
+
   /// Reads the member `member` ("PostProcessing") of an operator's settings object.
   void LoadPostProcessing(const nlohmann::ordered_json& operatorObject, const char* member);
   /// Appends "PostProcessing" to an operator's settings object.
   void SavePostProcessing(nlohmann::ordered_json& operatorObject) const;
 
   const TH1D* CurveTable() const { return curveTable.get(); }
+  /// The table as a render keeps it: RebuildCurveTable() makes a new one and
+  /// never changes a table handed out.
+  std::shared_ptr<const TH1D> SharedCurveTable() const { return curveTable; }
   double Saturation() const { return saturationControl->fInput->value(); }
+  /// The x range the curve table spans: the curve's end points when last shown.
+  double DisplayMin() const { return displayMin; }
+  double DisplayMax() const { return displayMax; }
   double BlackFactor() const { return blackFactor; }
   double WhiteFactor() const { return whiteFactor; }
   double DataMin() const { return dataMin; }
@@ -100,9 +113,12 @@ class OrvMappingBase : public Fl_Group, public sigc::trackable {
  private:
   Fl_Pack* layoutPack;
   LogLuminanceHistogram luminanceHistogram;
-  std::unique_ptr<TH1D> curveTable;
+  std::shared_ptr<const TH1D> curveTable;
   double blackFactor = 1.0;
   double whiteFactor = 1.0;
+  int axisScalingValue = 0;
+  double displayMin = 0.0;
+  double displayMax = 1.0;
   double dataMin = 0.0;
   double dataMax = 0.0;
   std::function<void()> defaultsReaction;

@@ -1,14 +1,9 @@
 #pragma once
 // What every operator needs to know about the source document, whichever one is
-// active: the log2-luminance pyramid of the whole filter rectangle, the source
-// statistics, the document profile and the panorama switches.
-//
-// Pyramid: level sizes halve with rounding up, W × H, ⌊(W + 1)/2⌋ × ⌊(H + 1)/2⌋, …,
-// until the smaller side is 4 or less; coarsest level first. Every level stores
-// its whole area plus m = min(w, 10) extra columns on each side (no extra rows),
-// so a region's horizontal margin can run past the image's left and right edges:
-// with panorama on the extra columns wrap around, with it off they repeat the
-// edge column.
+// active: the log2-luminance pyramid of the whole filter rectangle (built and
+// cut by the functions of mapping/Pyramid.h), the source statistics, the
+// document profile and the panorama switches. Constructing a stage opens no
+// display: the display profile is looked up when the profile is first asked for.
 #include <sigc++/sigc++.h>
 
 #include <cstdint>
@@ -17,19 +12,15 @@
 #include <vector>
 
 #include "image/OrvLevelImage.h"
+#include "mapping/Pyramid.h"
+#include "mapping/SourceStatistics.h"
 
 class OrvMappingStage {
  public:
-  struct Size {
-    int width = 0;
-    int height = 0;
-  };
-  struct Point {
-    int x = 0;
-    int y = 0;
-  };
+  using Size = orv::GridSize;
+  using Point = orv::GridPoint;
 
-  /// Empty pyramid, then ResetStage().
+  /// Empty pyramid, switches off, the display profile (looked up when first asked for).
   OrvMappingStage();
   OrvMappingStage(const OrvMappingStage&) = delete;
   OrvMappingStage& operator=(const OrvMappingStage&) = delete;
@@ -54,7 +45,9 @@ class OrvMappingStage {
 
   /// OrvLevelImage flags for regions: 0 with panorama off, otherwise
   /// ZenithFlag and NadirFlag as switched on.
-  std::uint32_t BorderMode() const;
+  std::uint32_t BorderMode() const { return Options().BorderMode(); }
+  /// The switches as the pyramid functions take them.
+  orv::PyramidOptions Options() const { return {Panorama(), Zenith(), Nadir()}; }
 
   /// Store and emit the matching signal. A flag keeps the low byte of the integer
   /// given (non-zero byte = on); switching panorama completes the pyramid again.
@@ -75,16 +68,17 @@ class OrvMappingStage {
 
   /// Source statistics, written by the full-resolution read.
   void SetStatistics(double minimum, double maximum, double logAverage);
-  double Minimum() const { return minimum_; }
-  double Maximum() const { return maximum_; }
-  double LogAverage() const { return logAverage_; }
+  double Minimum() const { return statistics_.minimum; }
+  double Maximum() const { return statistics_.maximum; }
+  double LogAverage() const { return statistics_.logAverage; }
+  const orv::SourceStatistics& Statistics() const { return statistics_; }
 
   /// The pyramid, coarsest level first.
   const std::vector<OrvLevelImage>& Levels() const { return levels_; }
   /// The full-resolution level; throws vigra::PreconditionViolation without a pyramid.
   OrvLevelImage& FinestLevel();
 
-  const std::string& Profile() const { return profile_; }
+  const std::string& Profile() const;
   bool Panorama() const { return panorama_ != 0; }
   bool Zenith() const { return zenith_ != 0; }
   bool Nadir() const { return nadir_ != 0; }
@@ -95,12 +89,11 @@ class OrvMappingStage {
   sigc::signal<void, bool> nadirChanged;
 
  private:
-  double minimum_ = 0.0;
-  double maximum_ = 0.0;
-  double logAverage_ = 0.0;
+  orv::SourceStatistics statistics_;
   std::vector<OrvLevelImage> levels_;
   std::uint8_t panorama_ = 0;
   std::uint8_t zenith_ = 0;
   std::uint8_t nadir_ = 0;
-  std::string profile_;
+  // Empty until set or first asked for.
+  mutable std::string profile_;
 };

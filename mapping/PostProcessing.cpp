@@ -60,6 +60,45 @@ void MapToRGBE(const TH1D& curveTable, double saturation, const float* log2, con
   }
 }
 
+Curve PostProcessingParameters::DefaultToneCurve(double x1, double x2) {
+  // The editor's preset from (0, 0) to (1, 1) mapped onto the frame, then
+  // white lowered to 0: the same arithmetic, so the points match exactly.
+  constexpr double y1 = -8.0, y2 = 2.0;
+  Curve curve;
+  curve.xMin = x1;
+  curve.xMax = x2;
+  curve.yMin = y1;
+  curve.yMax = y2;
+  curve.view = {x1, y1, x2, y2};
+  const double sx = (x2 - x1) / (1.0 - 0.0), sy = (y2 - y1) / (1.0 - 0.0);
+  curve.points = {{x1 + sx * 0.0, y1 + sy * 0.0}, {x1 + sx * 1.0, 0.0}};
+  curve.linkage = Curve::kSpline;
+  return curve;
+}
+
+void ReadPostProcessing(const SettingsObject& operatorObject, const char* member, PostProcessingParameters& p) {
+  const SettingsObject* post = ObjectMember(operatorObject, member);
+  if (!post) return;
+  if (const auto black = RealMember(*post, "Black")) p.black = *black;
+  if (const auto white = RealMember(*post, "White")) p.white = *white;
+  ReadCurvePoints(*post, "Curve", p.curve);
+  if (const auto scaling = IntegerMember(*post, "LeftAxisScaling")) p.axisScaling = static_cast<int>(*scaling);
+  if (const auto linkage = IntegerMember(*post, "CurvePL")) p.curve.linkage = static_cast<int>(*linkage);
+  // Always written; a document without it keeps the current saturation.
+  if (const auto saturation = RealMember(*post, "Saturation")) p.saturation = *saturation;
+}
+
+void WritePostProcessing(SettingsObject& operatorObject, const PostProcessingParameters& p) {
+  SettingsObject post = SettingsObject::object();
+  post["Black"] = p.black;
+  post["White"] = p.white;
+  WriteCurvePoints(post, "Curve", p.curve);
+  post["LeftAxisScaling"] = p.axisScaling;
+  post["CurvePL"] = p.curve.linkage;
+  post["Saturation"] = p.saturation;
+  operatorObject["PostProcessing"] = std::move(post);
+}
+
 std::array<uint8_t, 4> PackRGBE(float r, float g, float b) {
   const float v = std::max({r, g, b});
   if (!(v >= 1e-32f)) return {0, 0, 0, 0};

@@ -12,9 +12,39 @@
 #include <array>
 #include <cstdint>
 
+#include "image/Curve.h"
+#include "platform/SettingsMembers.h"
+
 class TH1D;
 
 namespace orv {
+
+/// What the user sets and saves for the post-processing of any operator.
+struct PostProcessingParameters {
+  /// The curve's first and last x relative to the overview's smallest and
+  /// largest output (1: at the data's end); "Black" and "White".
+  double black = 1.0;
+  double white = 1.0;
+  /// The tone curve: log2 operator output to log2 display luminance, −8 … 0
+  /// between its end points ("Curve", normalised to its view; "CurvePL").
+  Curve curve = DefaultToneCurve();
+  /// 0 linear, otherwise logarithmic vertical axis of the histogram shown
+  /// under the curve ("LeftAxisScaling"); the mapping does not read it.
+  int axisScaling = 0;
+  /// 0 … 2, 1 keeps the source's colour ratios ("Saturation").
+  double saturation = 1.0;
+
+  /// The default curve in a frame spanning [x1, x2] × [−8, 2]: a spline from
+  /// black (x1, −8) to white (x2, 0).
+  static Curve DefaultToneCurve(double x1 = 0.0, double x2 = 1.0);
+};
+
+/// Reads member `member` of an operator's settings object into `parameters`;
+/// members that are absent or of another type keep their value.
+void ReadPostProcessing(const SettingsObject& operatorObject, const char* member, PostProcessingParameters& parameters);
+/// Sets "PostProcessing" of an operator's settings object: "Black", "White",
+/// "Curve", "LeftAxisScaling", "CurvePL", "Saturation", in that order.
+void WritePostProcessing(SettingsObject& operatorObject, const PostProcessingParameters& parameters);
 
 /// Maps `count` pixels: log2 operator output, interleaved source RGB in,
 /// interleaved output RGB out. A pixel whose weighted sum m is not positive

@@ -27,12 +27,30 @@ float ReceptorCurve::Map(float p) const {
   return static_cast<float>(std::log(ratio) / 0.6931471806);
 }
 
-void ApplyReceptor(const ReceptorParameters& parameters, double logAverage, double maximum,
-                   const std::vector<OrvLevelImage>& levels, vigra::BasicImage<float>& output) {
-  const ReceptorCurve curve(parameters, logAverage, maximum);
+void ApplyReceptor(vigra::BasicImage<float>& output, const std::vector<OrvLevelImage>& levels,
+                   const ReceptorParameters& parameters, const SourceStatistics& statistics) {
+  const ReceptorCurve curve(parameters, statistics.logAverage, statistics.maximum);
   ForEachCoreRow(OperatorLevel(levels), output, [&curve](const float* in, float* out, int count) {
     for (int i = 0; i < count; ++i) out[i] = curve.Map(in[i]);
   });
+}
+
+void ReadReceptor(const SettingsObject& operators, ReceptorParameters& parameters, PostProcessingParameters& post) {
+  const SettingsObject* receptor = ObjectMember(operators, "Receptor");
+  if (!receptor) return;
+  if (const SettingsObject* toneMapping = ObjectMember(*receptor, "ToneMapping")) {
+    if (const auto compression = RealMember(*toneMapping, "Compression")) parameters.compression = *compression;
+    if (const auto brightness = RealMember(*toneMapping, "Brightness")) parameters.brightness = *brightness;
+  }
+  ReadPostProcessing(*receptor, "PostProcessing", post);
+}
+
+void WriteReceptor(SettingsObject& operators, const ReceptorParameters& parameters,
+                   const PostProcessingParameters& post) {
+  SettingsObject receptor = SettingsObject::object();
+  receptor["ToneMapping"] = {{"Compression", parameters.compression}, {"Brightness", parameters.brightness}};
+  WritePostProcessing(receptor, post);
+  operators["Receptor"] = std::move(receptor);
 }
 
 }  // namespace orv

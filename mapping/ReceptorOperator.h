@@ -10,11 +10,13 @@
 // towards the dark end. The logarithm's base moves smoothly from 2 in the
 // shadows to 10 near the maximum; Compression sets how fast (10: plain log10).
 // Units: log2 luminance in, log2 relative display luminance out.
+#include <vector>
 #include <vigra/basicimage.hxx>
 
-#include <vector>
-
 #include "image/OrvLevelImage.h"
+#include "mapping/PostProcessing.h"
+#include "mapping/SourceStatistics.h"
+#include "platform/SettingsMembers.h"
 
 namespace orv {
 
@@ -22,6 +24,12 @@ struct ReceptorParameters {
   double compression = 5.0;  // 0 … 10
   double brightness = 5.0;   // 0 … 10
 };
+
+/// "Receptor" of the operators' settings: "ToneMapping" ("Compression",
+/// "Brightness") then "PostProcessing". Reading keeps what is absent.
+void ReadReceptor(const SettingsObject& operators, ReceptorParameters& parameters, PostProcessingParameters& post);
+void WriteReceptor(SettingsObject& operators, const ReceptorParameters& parameters,
+                   const PostProcessingParameters& post);
 
 /// The per-image constants of the mapping, derived once per run.
 struct ReceptorCurve {
@@ -35,7 +43,9 @@ struct ReceptorCurve {
   double g;  // log10(e + 1)
 };
 
-void ApplyReceptor(const ReceptorParameters& parameters, double logAverage, double maximum,
-                   const std::vector<OrvLevelImage>& levels, vigra::BasicImage<float>& output);
+/// output(x, y) = the mapping of the operator level's sample; d and e come
+/// from the source statistics (log-average and maximum).
+void ApplyReceptor(vigra::BasicImage<float>& output, const std::vector<OrvLevelImage>& levels,
+                   const ReceptorParameters& parameters, const SourceStatistics& statistics);
 
 }  // namespace orv

@@ -2,12 +2,12 @@
 // The numerics behind the tone curve: statistics of an overview output, the
 // luminance histogram that frames the curve editor, and the curve tabulated
 // into a lookup table that the per-pixel post-processing reads.
-#include <vigra/basicimage.hxx>
-
 #include <functional>
 #include <memory>
+#include <vigra/basicimage.hxx>
 
 #include "TH1.h"
+#include "image/Curve.h"
 
 namespace orv {
 
@@ -23,11 +23,6 @@ OutputRange MeasureOutput(const vigra::BasicImage<float>& output);
 /// Spreads the histogram's bins evenly over [dataMin, dataMax] and counts every
 /// sample once; the largest sample lands in the overflow bin.
 void FillLuminanceHistogram(TH1D& histogram, const vigra::BasicImage<float>& output, const OutputRange& range);
-
-/// Every lookup table derived from a curve: bin i holds curve(centre of bin
-/// i), the underflow and overflow entries repeat the first and last bin so
-/// lookups outside the table clamp to the curve's ends.
-void FillCurveTable(TH1& table, const std::function<double(double)>& curve);
 
 /// The empty table "curve_histogram" over [a, b] with as many bins as the
 /// luminance histogram has between a and b, detached from any directory and

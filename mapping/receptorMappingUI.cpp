@@ -2,7 +2,6 @@
 
 #include <FL/Fl_Box.H>
 
-#include "dialog/SettingsDocument.h"
 #include "platform/i18n.h"
 
 namespace {
@@ -62,33 +61,30 @@ orv::ReceptorParameters receptorMappingUI::Parameters() const {
 
 void receptorMappingUI::ApplyOperator(vigra::BasicImage<float>& output, const std::vector<OrvLevelImage>& levels,
                                       bool overview) {
-  orv::ApplyReceptor(Parameters(), logAverage, maximum, levels, output);
+  orv::ApplyReceptor(output, levels, Parameters(), statistics);
   if (overview) UpdateHistogram(output);
+}
+
+void receptorMappingUI::SetParameters(const orv::ReceptorParameters& parameters) {
+  compressionControl->value(parameters.compression);
+  brightnessControl->value(parameters.brightness);
 }
 
 void receptorMappingUI::resize(int x, int y, int w, int h) { ResizeCentred(x, y, w, h, parameterArea); }
 
 void receptorMappingUI::Reset() {
-  compressionControl->value(5.0);
-  brightnessControl->value(5.0);
-  saturationControl->value(1.0);
+  SetParameters({});
   ResetPostProcessing();
 }
 
 void receptorMappingUI::Load(const nlohmann::ordered_json& operators) {
-  const nlohmann::ordered_json* receptor = orv::ObjectMember(operators, "Receptor");
-  if (!receptor) return;
-  if (const nlohmann::ordered_json* toneMapping = orv::ObjectMember(*receptor, "ToneMapping")) {
-    if (const auto compression = orv::RealMember(*toneMapping, "Compression")) compressionControl->value(*compression);
-    if (const auto brightness = orv::RealMember(*toneMapping, "Brightness")) brightnessControl->value(*brightness);
-  }
-  LoadPostProcessing(*receptor, "PostProcessing");
+  orv::ReceptorParameters parameters = Parameters();
+  orv::PostProcessingParameters post = PostProcessing();
+  orv::ReadReceptor(operators, parameters, post);
+  SetParameters(parameters);
+  SetPostProcessing(post);
 }
 
 void receptorMappingUI::Save(nlohmann::ordered_json& operators) const {
-  nlohmann::ordered_json receptor = nlohmann::ordered_json::object();
-  receptor["ToneMapping"] = {{"Compression", compressionControl->fInput->value()},
-                             {"Brightness", brightnessControl->fInput->value()}};
-  SavePostProcessing(receptor);
-  operators["Receptor"] = std::move(receptor);
+  orv::WriteReceptor(operators, Parameters(), PostProcessing());
 }

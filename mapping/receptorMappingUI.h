@@ -17,10 +17,12 @@ class receptorMappingUI : public OrvMappingBase {
                      bool overview) override;
   void resize(int x, int y, int w, int h) override;
 
-  void SetLogAverage(double value) { logAverage = value; }
-  void SetMaximum(double value) { maximum = value; }
+  void SetStatistics(const orv::SourceStatistics& value) { statistics = value; }
+  const orv::SourceStatistics& Statistics() const { return statistics; }
   /// The values shown in the number fields.
   orv::ReceptorParameters Parameters() const;
+  /// Shows `parameters`; emits nothing.
+  void SetParameters(const orv::ReceptorParameters& parameters);
 
   void Reset();
   void Load(const nlohmann::ordered_json& operators);
@@ -34,6 +36,5 @@ class receptorMappingUI : public OrvMappingBase {
   Orv_Input_Slider* brightnessControl;
 
  private:
-  double logAverage = 0.0;
-  double maximum = 0.0;
+  orv::SourceStatistics statistics;
 };

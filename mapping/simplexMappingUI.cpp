@@ -1,6 +1,5 @@
 #include "mapping/simplexMappingUI.h"
 
-#include "dialog/SettingsDocument.h"
 #include "mapping/SimplexOperator.h"
 #include "platform/i18n.h"
 
@@ -22,23 +21,18 @@ simplexMappingUI::~simplexMappingUI() = default;
 
 void simplexMappingUI::ApplyOperator(vigra::BasicImage<float>& output, const std::vector<OrvLevelImage>& levels,
                                      bool overview) {
-  orv::ApplySimplex(levels, output);
+  orv::ApplySimplex(output, levels);
   if (overview) UpdateHistogram(output);
 }
 
 void simplexMappingUI::resize(int x, int y, int w, int h) { ResizeCentred(x, y, w, h, parameterArea); }
 
-void simplexMappingUI::Reset() {
-  saturationControl->value(1.0);
-  ResetPostProcessing();
-}
+void simplexMappingUI::Reset() { ResetPostProcessing(); }
 
 void simplexMappingUI::Load(const nlohmann::ordered_json& operators) {
-  if (orv::ObjectMember(operators, "Simplex")) LoadPostProcessing(operators["Simplex"], "PostProcessing");
+  orv::PostProcessingParameters post = PostProcessing();
+  orv::ReadSimplex(operators, post);
+  SetPostProcessing(post);
 }
 
-void simplexMappingUI::Save(nlohmann::ordered_json& operators) const {
-  nlohmann::ordered_json simplex = nlohmann::ordered_json::object();
-  SavePostProcessing(simplex);
-  operators["Simplex"] = std::move(simplex);
-}
+void simplexMappingUI::Save(nlohmann::ordered_json& operators) const { orv::WriteSimplex(operators, PostProcessing()); }

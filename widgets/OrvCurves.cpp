@@ -9,7 +9,6 @@
 
 #include "TH1.h"
 #include "TSpline.h"
-#include "mapping/ToneCurve.h"
 #include "widgets/TSpline1.h"
 
 namespace {
@@ -188,33 +187,36 @@ void OrvCurves::GetPoints(std::vector<TMarker>& points, bool normalise) const {
   }
 }
 
-void OrvCurves::WritePoints(nlohmann::ordered_json& object, const char* key) const {
+orv::Curve OrvCurves::GetCurve() const {
+  orv::Curve curve;
   std::vector<TMarker> points;
-  GetPoints(points, true);
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const TMarker& p : points) {
-    list.push_back(p.GetX());
-    list.push_back(p.GetY());
-  }
-  object[key] = std::move(list);
+  GetPoints(points, false);
+  for (const TMarker& p : points) curve.points.push_back({p.GetX(), p.GetY()});
+  curve.linkage = fLinkage;
+  GetCurveRange(curve.xMin, curve.yMin, curve.xMax, curve.yMax);
+  GetVisibleRange(curve.view.x1, curve.view.y1, curve.view.x2, curve.view.y2);
+  return curve;
+}
+
+void OrvCurves::SetCurvePoints(const orv::Curve& curve) {
+  std::vector<TMarker> points;
+  for (const orv::Curve::Point& p : curve.points) points.push_back(MakePoint(p.x, p.y));
+  SetPoints(points, false);
+  SetLinkage(curve.linkage);
+}
+
+void OrvCurves::WritePoints(nlohmann::ordered_json& object, const char* key) const {
+  orv::WriteCurvePoints(object, key, GetCurve());
 }
 
 void OrvCurves::ReadPoints(const nlohmann::ordered_json& object, const char* key) {
-  if (!object.is_object()) return;
-  const auto member = object.find(key);
-  if (member == object.end() || !member->is_array()) return;
+  orv::Curve curve = GetCurve();
+  curve.points.clear();
+  orv::ReadCurvePoints(object, key, curve);
+  if (curve.points.size() < 2) return;
   std::vector<TMarker> points;
-  for (std::size_t i = 0; i + 1 < member->size(); i += 2) {
-    const auto& x = (*member)[i];
-    const auto& y = (*member)[i + 1];
-    // A hand-edited file may write 0 for 0.0; any other type makes the list unusable.
-    if (!x.is_number() || !y.is_number()) return;
-    points.push_back(MakePoint(x.get<double>(), y.get<double>()));
-  }
-  if (points.size() < 2) return;
-  std::stable_sort(points.begin(), points.end(),
-                   [](const TMarker& a, const TMarker& b) { return a.GetX() < b.GetX(); });
-  SetPoints(points, true);
+  for (const orv::Curve::Point& p : curve.points) points.push_back(MakePoint(p.x, p.y));
+  SetPoints(points, false);
 }
 
 void OrvCurves::SetLinkage(int linkage) {
@@ -239,21 +241,12 @@ bool OrvCurves::DraggedOut(std::size_t i) const {
 void OrvCurves::UpdateSpline() {
   // Knots need strictly increasing x; a point pressed onto its neighbour's x gives way to it,
   // except the last point, which takes the place of the one before.
+  std::vector<orv::Curve::Point> points;
+  points.reserve(fPoints.size());
+  for (std::size_t i = 0; i < fPoints.size(); ++i)
+    if (!DraggedOut(i)) points.push_back({fPoints[i].GetX(), fPoints[i].GetY()});
   std::vector<Double_t> kx, ky;
-  kx.reserve(fPoints.size());
-  ky.reserve(fPoints.size());
-  for (std::size_t i = 0; i < fPoints.size(); ++i) {
-    if (DraggedOut(i)) continue;
-    const double x = fPoints[i].GetX(), y = fPoints[i].GetY();
-    if (!kx.empty() && !(x > kx.back())) {
-      if (i + 1 < fPoints.size()) continue;
-      kx.pop_back();
-      ky.pop_back();
-      if (!kx.empty() && !(x > kx.back())) continue;
-    }
-    kx.push_back(x);
-    ky.push_back(y);
-  }
+  orv::CurveKnots(points, kx, ky);
 
   cd();
   TPad::Clear("");  // no primitive list may still refer to the old spline

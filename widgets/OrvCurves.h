@@ -20,6 +20,7 @@
 #include "Fl_TPad.h"
 #include "TGaxis.h"
 #include "TMarker.h"
+#include "image/Curve.h"
 
 class TH1;
 class TSpline;
@@ -60,6 +61,13 @@ class OrvCurves : public Fl_TPad, public sigc::trackable {
   void ReadPoints(const nlohmann::ordered_json& object, const char* key);
   /// Sets member key of object to the normalised point list.
   void WritePoints(nlohmann::ordered_json& object, const char* key) const;
+
+  /// The curve as a value: the points GetPoints(…, false) gives, the linkage,
+  /// the stored range as frame and the visible range as view.
+  orv::Curve GetCurve() const;
+  /// Takes the curve's points (at least two, x ascending; fewer are ignored)
+  /// and linkage; the ranges stay.
+  void SetCurvePoints(const orv::Curve& curve);
 
   /// 1 natural cubic spline, 0 straight segments.
   void SetLinkage(int linkage);

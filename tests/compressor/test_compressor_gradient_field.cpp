@@ -1,6 +1,6 @@
 #include "compressor/CompressorGradientField.h"
 
-#include "tests/compressor/RegionPyramid.h"
+#include "tests/compressor/TestScenes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "compressor/CompressorOperator.h"
 
-#include "tests/compressor/RegionPyramid.h"
+#include "tests/compressor/TestScenes.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ TEST(CompressorOperator, OverviewRunBuildsTheTablesForItsPyramid)
     ASSERT_EQ(pyramid.size(), 3u);
     CompressorTables tables;
     vigra::BasicImage<float> output(16, 12);
-    ApplyCompressor(output, pyramid, true, 0.25, 1024.0, CompressorParameters{}, tables);
+    ApplyCompressor(output, pyramid, CompressorParameters{}, {0.25, 1024.0, 0.0}, tables, true);
 
     EXPECT_EQ(tables.levelCount, 3);
     EXPECT_EQ(tables.sweepCounts, (std::vector<std::int32_t>{5, 5, 5}));
@@ -58,7 +58,7 @@ TEST(CompressorOperator, WithoutCompressionAndContrastTheSourceComesBackUpToACon
     parameters.smoothing = 300;
     CompressorTables tables;
     vigra::BasicImage<float> output(w, h);
-    ApplyCompressor(output, pyramid, true, 0.5, 8.0, parameters, tables);
+    ApplyCompressor(output, pyramid, parameters, {0.5, 8.0, 0.0}, tables, true);
 
     double offset = 0;
     for (int y = 0; y < h; ++y)
@@ -75,15 +75,13 @@ TEST(CompressorOperator, TablesForAnotherLevelCountAreClampedNotOverrun)
 {
     CompressorTables tables;
     vigra::BasicImage<float> small(16, 12);
-    ApplyCompressor(small, WholeImage(16, 12, 0, orv::testing::RoomScene), true, 0.25, 1024.0,
-                    CompressorParameters{}, tables);
+    ApplyCompressor(small, WholeImage(16, 12, 0, orv::testing::RoomScene), CompressorParameters{}, {0.25, 1024.0, 0.0}, tables, true);
     ASSERT_EQ(tables.levelCount, 3);
 
     for (auto [w, h] : {std::pair{64, 48}, std::pair{5, 4}}) {
         SCOPED_TRACE(w);
         vigra::BasicImage<float> output(w, h);
-        ApplyCompressor(output, WholeImage(w, h, 0, orv::testing::RoomScene), false, 0.25, 1024.0,
-                        CompressorParameters{}, tables);
+        ApplyCompressor(output, WholeImage(w, h, 0, orv::testing::RoomScene), CompressorParameters{}, {0.25, 1024.0, 0.0}, tables, false);
         EXPECT_TRUE(AllFinite(output));
         EXPECT_EQ(tables.levelCount, 3) << "only an overview run rebuilds";
     }
@@ -91,8 +89,7 @@ TEST(CompressorOperator, TablesForAnotherLevelCountAreClampedNotOverrun)
     // Never built at all: factors 1, no sweeps.
     CompressorTables empty;
     vigra::BasicImage<float> output(16, 12);
-    ApplyCompressor(output, WholeImage(16, 12, 0, orv::testing::RoomScene), false, 0.25, 1024.0,
-                    CompressorParameters{}, empty);
+    ApplyCompressor(output, WholeImage(16, 12, 0, orv::testing::RoomScene), CompressorParameters{}, {0.25, 1024.0, 0.0}, empty, false);
     EXPECT_TRUE(std::all_of(output.begin(), output.end(), [](float v) { return v == 0.0f; }));
 }
 
@@ -103,16 +100,14 @@ TEST(CompressorOperator, OnlyTheOverviewRunWritesPoleValuesAndTilesReadThem)
     CompressorTables tables;
     tables.recomputePoles = true;
     vigra::BasicImage<float> whole(w, h);
-    ApplyCompressor(whole, WholeImage(w, h, poles, SmoothField), true, 0.5, 8.0,
-                    CompressorParameters{}, tables);
+    ApplyCompressor(whole, WholeImage(w, h, poles, SmoothField), CompressorParameters{}, {0.5, 8.0, 0.0}, tables, true);
     const orv::PoleTable overview = tables.poleTable;
     ASSERT_EQ(overview.LevelCount(), tables.sweepCounts.size());
     EXPECT_NE(overview.Zenith(overview.LevelCount() - 1, 4), 0.0);
 
     // A tile at the top edge, with recomputePoles still set by mistake.
     vigra::BasicImage<float> tile(12, 10);
-    ApplyCompressor(tile, RegionList(w, h, w, h, 8, 0, 12, 10, poles, SmoothField), false, 0.5,
-                    8.0, CompressorParameters{}, tables);
+    ApplyCompressor(tile, RegionList(w, h, w, h, 8, 0, 12, 10, poles, SmoothField), CompressorParameters{}, {0.5, 8.0, 0.0}, tables, false);
     for (std::size_t k = 0; k < overview.LevelCount(); ++k) {
         EXPECT_EQ(tables.poleTable[k].zenith, overview[k].zenith);
         EXPECT_EQ(tables.poleTable[k].nadir, overview[k].nadir);
@@ -123,8 +118,7 @@ TEST(CompressorOperator, OnlyTheOverviewRunWritesPoleValuesAndTilesReadThem)
         for (std::size_t s = 0; s < overview[k].zenith.size(); ++s)
             tables.poleTable.Store(k, s, overview.Zenith(k, s) + 5.0, overview.Nadir(k, s));
     vigra::BasicImage<float> moved(12, 10);
-    ApplyCompressor(moved, RegionList(w, h, w, h, 8, 0, 12, 10, poles, SmoothField), false, 0.5,
-                    8.0, CompressorParameters{}, tables);
+    ApplyCompressor(moved, RegionList(w, h, w, h, 8, 0, 12, 10, poles, SmoothField), CompressorParameters{}, {0.5, 8.0, 0.0}, tables, false);
     EXPECT_GT(moved(5, 0) - tile(5, 0), 0.1);
 }
 
@@ -135,8 +129,7 @@ TEST(CompressorOperator, OneSampleWideImages)
         CompressorTables tables;
         vigra::BasicImage<float> output(w, h);
         output = 9.0f;
-        ApplyCompressor(output, WholeImage(w, h, 3, SmoothField), true, 0.5, 8.0,
-                        CompressorParameters{}, tables);
+        ApplyCompressor(output, WholeImage(w, h, 3, SmoothField), CompressorParameters{}, {0.5, 8.0, 0.0}, tables, true);
         // A block without a second sample along an axis keeps its start value.
         EXPECT_TRUE(std::all_of(output.begin(), output.end(), [](float v) { return v == 0.0f; }));
     }

@@ -8,7 +8,7 @@
 
 #include "compressor/CompressorOperator.h"
 #include "compressor/compressorMappingUI.h"
-#include "tests/compressor/RegionPyramid.h"
+#include "tests/compressor/TestScenes.h"
 
 namespace {
 
@@ -365,7 +365,7 @@ TEST_F(CompressorPanel, ApplyOperatorIsTheCompressorWithTheShownParameters) {
   vigra::BasicImage<float> viaPanel(16, 12), direct(16, 12);
   panel.ApplyOperator(viaPanel, pyramid, true);
   orv::CompressorTables tables;
-  orv::ApplyCompressor(direct, pyramid, true, 0.25, 1024.0, panel.Parameters(), tables);
+  orv::ApplyCompressor(direct, pyramid, panel.Parameters(), {0.25, 1024.0, 0.0}, tables, true);
   EXPECT_TRUE(std::equal(viaPanel.begin(), viaPanel.end(), direct.begin()));
   EXPECT_EQ(panel.Tables().frequencyFactors, tables.frequencyFactors);
   EXPECT_EQ(panel.DataMax(), *std::max_element(direct.begin(), direct.end())) << "the overview frames the curve";
@@ -374,6 +374,17 @@ TEST_F(CompressorPanel, ApplyOperatorIsTheCompressorWithTheShownParameters) {
   UserSets(panel.compressionControl, 1);
   panel.ApplyOperator(viaPanel, pyramid, false);
   EXPECT_TRUE(std::equal(viaPanel.begin(), viaPanel.end(), direct.begin()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CompressorPanel, AFreshPanelSavesWhatTheDefaultParametersWrite) {
+  nlohmann::ordered_json viaPanel = nlohmann::ordered_json::object(), direct = nlohmann::ordered_json::object();
+  panel.Save(viaPanel);
+  orv::WriteCompressor(direct, {}, {});
+  EXPECT_EQ(viaPanel.dump(), direct.dump());
 }
 
 }  // namespace

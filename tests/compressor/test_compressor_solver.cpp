@@ -1,7 +1,7 @@
 #include "compressor/CompressorSolver.h"
 #include "compressor/LevelGeometry.h"
 
-#include "tests/compressor/RegionPyramid.h"
+#include "tests/compressor/TestScenes.h"
 
 #include <gtest/gtest.h>
 #include <vigra/error.hxx>

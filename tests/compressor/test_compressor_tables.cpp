@@ -6,15 +6,15 @@
 #include <limits>
 #include <vector>
 
-using orv::CompressorCurve;
+using orv::Curve;
 using orv::CompressorParameters;
 using orv::CompressorTables;
 
 namespace {
 
-CompressorCurve Line(std::vector<CompressorCurve::Point> points, double xMin = 0, double xMax = 1)
+Curve Line(std::vector<Curve::Point> points, double xMin = 0, double xMax = 1)
 {
-    CompressorCurve curve;
+    Curve curve;
     curve.xMin = xMin;
     curve.xMax = xMax;
     curve.points = std::move(points);
@@ -110,13 +110,13 @@ TEST(CompressorTables, SweepCounts)
         const char* what;
         bool collapsed;
         double smoothing;
-        CompressorCurve curve;
+        Curve curve;
         std::vector<std::int32_t> expected;
     };
     const Case cases[] = {
-        {"slider truncated", true, 5.9, {}, {5, 5, 5}},
-        {"missing Smoothing reads 0", true, 0.0, {}, {0, 0, 0}},
-        {"negative slider", true, -3.0, {}, {0, 0, 0}},
+        {"slider truncated", true, 5.9, Line({}), {5, 5, 5}},
+        {"missing Smoothing reads 0", true, 0.0, Line({}), {0, 0, 0}},
+        {"negative slider", true, -3.0, Line({}), {0, 0, 0}},
         // Bin centres 1/6, 1/2, 5/6 of y = 9x: 1.5, 4.5, 7.5; entries 0, 1, 2 = 1.5, 1.5, 4.5.
         {"curve rounded half up", false, 5.0, Line({{0, 0}, {1, 9}}), {2, 2, 5}},
     };
@@ -180,7 +180,7 @@ TEST(CompressorParameters, LuminanceRangeMovesTheCurveAlongX)
     CompressorParameters parameters;
     parameters.intensityCurve.points = {{0, -1}, {0.25, -3}, {1, 0}};
     parameters.SetLuminanceRange(1.0 / 16, 256);
-    const CompressorCurve& curve = parameters.intensityCurve;
+    const Curve& curve = parameters.intensityCurve;
     EXPECT_NEAR(curve.xMin, -4, 1e-9);
     EXPECT_NEAR(curve.xMax, 8, 1e-9);
     EXPECT_NEAR(curve.points[1].x, -1, 1e-9);
@@ -193,22 +193,22 @@ TEST(CompressorParameters, LuminanceRangeMovesTheCurveAlongX)
     }
 }
 
-TEST(CompressorCurve, Evaluation)
+TEST(Curve, Evaluation)
 {
     // Straight segments continue past the ends; a spline through collinear
     // points is that line.
-    CompressorCurve line = Line({{0, 1}, {0.5, 2}, {1, 0}});
+    Curve line = Line({{0, 1}, {0.5, 2}, {1, 0}});
     const auto f = line.Evaluator();
     EXPECT_DOUBLE_EQ(f(0.25), 1.5);
     EXPECT_DOUBLE_EQ(f(0.5), 2);
     EXPECT_DOUBLE_EQ(f(-0.5), 0);
     EXPECT_DOUBLE_EQ(f(1.5), -2);
 
-    CompressorCurve spline = Line({{0, 0}, {0.5, 1}, {1, 2}});
+    Curve spline = Line({{0, 0}, {0.5, 1}, {1, 2}});
     spline.linkage = 1;
     EXPECT_NEAR(spline.Evaluator()(0.8), 1.6, 1e-12);
 
-    CompressorCurve flat = CompressorCurve::Flat(0, 1, -5, 10, 2);
+    Curve flat = Curve::Flat(0, 1, -5, 10, 2);
     TH1D table("t", "", 7, 0, 1);
     orv::FillCurveTable(table, flat.Evaluator());
     for (int bin = 0; bin <= 8; ++bin)

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "compressor/CompressorOperator.h"
-#include "RegionPyramid.h"
+#include "tests/compressor/TestScenes.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST(CompressorTiles, TilesAgreeWithTheWholeImage) {
 
   const auto whole = RegionList(W, H, W, H, 0, 0, W, H, 0, RoomScene);
   vigra::BasicImage<float> reference(W, H);
-  orv::ApplyCompressor(reference, whole, true, minimum, maximum, parameters, tables);
+  orv::ApplyCompressor(reference, whole, parameters, {minimum, maximum, 0.0}, tables, true);
 
   double worst = 0, sum = 0;
   for (int y0 = 0; y0 < H; y0 += tile)
@@ -32,7 +32,7 @@ TEST(CompressorTiles, TilesAgreeWithTheWholeImage) {
       const int w = std::min(tile, W - x0), h = std::min(tile, H - y0);
       const auto list = RegionList(W, H, W, H, x0, y0, w, h, 0, RoomScene);
       vigra::BasicImage<float> part(w, h);
-      orv::ApplyCompressor(part, list, false, minimum, maximum, parameters, tables);
+      orv::ApplyCompressor(part, list, parameters, {minimum, maximum, 0.0}, tables, false);
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
           const double d = std::fabs(part(x, y) - reference(x0 + x, y0 + y));

@@ -164,7 +164,7 @@ TEST_F(HostSession, RegionsAreReadAtTheRateOfTheirLevelAsBoxMeans) {
     std::vector<OrvLevelImage> list;
     stage.PrepareRegion(list, {w, h}, {0, 0}, {w, h});
     orv::RgbImage rgb(w, h);
-    orv::ReadLevelRegion(stage, list, rgb);
+    orv::ReadLevelRegion(list, rgb);
     EXPECT_EQ(host->Record()->inputRate, c.rate << 16);
     for (int k = 0; k < 3; ++k)
       for (int j = 0; j < h; ++j)
@@ -185,8 +185,8 @@ TEST_F(HostSession, AnEmptyOrMisSizedImageIsRefusedWithoutHoldingTheHost) {
   std::vector<OrvLevelImage> list;
   stage.PrepareRegion(list, {20, 20}, {0, 0}, {5, 5});
   orv::RgbImage empty, wrong(6, 5);
-  EXPECT_THROW(orv::ReadLevelRegion(stage, list, empty), vigra::PreconditionViolation);
-  EXPECT_THROW(orv::ReadLevelRegion(stage, list, wrong), vigra::PreconditionViolation);
+  EXPECT_THROW(orv::ReadLevelRegion(list, empty), vigra::PreconditionViolation);
+  EXPECT_THROW(orv::ReadLevelRegion(list, wrong), vigra::PreconditionViolation);
   ASSERT_TRUE(orv::HostCriticalSection().try_lock()) << "the lock was released";
   orv::HostCriticalSection().unlock();
 }
@@ -199,7 +199,7 @@ TEST_F(HostSession, ATileIsWrittenThroughTheOutputTablesAtItsOwnSize) {
   orv::RgbImage tile(3, 2);
   for (int j = 0; j < 2; ++j)
     for (int i = 0; i < 3; ++i) tile(i, j) = vigra::RGBValue<float>(65535.0f, 256.0f * i, -1.0f);
-  orv::WriteTile(context, 1, 7, tile);
+  orv::WriteTile(context.Colours(), 1, 7, tile);
   ASSERT_EQ(writes.size(), 3u);
   for (const OrvRect32& r : writes)
     EXPECT_EQ((std::tuple{r.top, r.left, r.bottom, r.right}), (std::tuple{1, 7, 3, 10}));

@@ -1,15 +1,16 @@
 // The final render: tile geometry, every pixel written exactly once, and Cancel.
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <array>
+#include <cfloat>
 #include <chrono>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <set>
+#include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -157,6 +158,58 @@ TEST(TileRender, AUniformDocumentRendersUniformAndFiniteWithEveryOperator) {
         for (int y = 0; y < 40; ++y)
           for (int x = 0; x < 350; ++x) ASSERT_EQ(host.Output().Value(k, x, y), first) << op << " at " << depth;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Restores the default thread count however the test ends.
+struct ThreadScope {
+  explicit ThreadScope(int threads) { orv::SetRenderThreads(threads); }
+  ~ThreadScope() { orv::SetRenderThreads(0); }
+};
+
+Document RenderWithThreads(const char* op, const Document& input, int threads) {
+  const OperatorScope scope(op);
+  const ThreadScope threadScope(threads);
+  FilterHost host(input, {});
+  EXPECT_EQ(orvhost::InvokeFilter(LinkedPlugin(), host, RunMode::NoDialog).result, 0) << op << ", " << threads;
+  return host.Output();
+}
+
+void ExpectSameSamples(const Document& a, const Document& b, const std::string& what) {
+  for (int k = 0; k < 3; ++k)
+    for (int y = 0; y < a.Height(); ++y)
+      for (int x = 0; x < a.Width(); ++x)
+        ASSERT_EQ(a.Value(k, x, y), b.Value(k, x, y)) << what << " at " << x << "," << y << " plane " << k;
+}
+
+// One thread is also the team OpenMP grants under a thread limit or inside a
+// caller's parallel region: the host's thread must then render the tiles itself.
+TEST(TileRender, OneTwoAndFourThreadsGiveTheSameOutputBitForBit) {
+  const Document input = PatternDocument(650, 320, 16);
+  for (const char* op : {"Simplex", "Receptor", "Compressor"}) {
+    const Document one = RenderWithThreads(op, input, 1);
+    for (int threads : {2, 4})
+      ExpectSameSamples(one, RenderWithThreads(op, input, threads), std::string(op) + " on " + std::to_string(threads));
+  }
+}
+
+TEST(TileRender, ARenderCalledFromInsideAParallelRegionFinishes) {
+  const OperatorScope scope("Compressor");
+  const Document input = PatternDocument(650, 320, 8);
+  const Document reference = RenderWithThreads("Compressor", input, 2);
+  FilterHost host(input, {});
+  int result = -1;
+  // Nested regions are inactive by default: the render's team has one thread.
+#pragma omp parallel num_threads(2)
+  {
+#pragma omp single
+    result = orvhost::InvokeFilter(LinkedPlugin(), host, RunMode::NoDialog).result;
+  }
+  ASSERT_EQ(result, 0);
+  ExpectSameSamples(reference, host.Output(), "nested");
 }
 
 }  // namespace

@@ -38,8 +38,7 @@ int main(int argc, char** argv) {
       level.Pixels()(i, j) = (bright ? 4.0f : -8.0f) + 1.5f * std::sin(0.3f * x) * std::cos(0.2f * y);
     }
   if (auto* receptor = dynamic_cast<receptorMappingUI*>(panel.get())) {
-    receptor->SetLogAverage(std::exp2(-6.0));
-    receptor->SetMaximum(std::exp2(5.5));
+    receptor->SetStatistics({std::exp2(-9.5), std::exp2(5.5), std::exp2(-6.0)});
   }
   if (auto* gradient = dynamic_cast<compressorMappingUI*>(panel.get())) gradient->SetSourceRange(std::exp2(-9.5), std::exp2(5.5));
   vigra::BasicImage<float> output(w, h);

@@ -10,46 +10,36 @@
 #include "TH1.h"
 #include "mapping/OperatorLevel.h"
 #include "mapping/PostProcessing.h"
+#include "mapping/Pyramid.h"
 #include "mapping/ReceptorOperator.h"
 #include "mapping/SimplexOperator.h"
 
 namespace {
 
-// A whole level of w × h as the pyramid stores it (margins of up to 10 each
-// side), sampled one to one; sample (x, y) holds value(x, y).
-template <class Value>
-OrvLevelImage WholeLevel(int w, int h, int destinationW, int destinationH, Value value) {
-  OrvLevelImage level(destinationW, destinationH, 0, 0, destinationW, destinationH, w, h, -std::min(w, 10),
-                      -std::min(h, 10), std::min(w, 10), std::min(h, 10), 0, 0, 0, 0, 1, 1, 0);
-  for (int j = 0; j < level.Height(); ++j)
-    for (int i = 0; i < level.Width(); ++i) level.Pixels()(i, j) = value(level.XMap()(i, 0), level.YMap()(0, j));
-  return level;
-}
-
 float Ramp(int x, int y) { return 0.25f * x - 0.5f * y + 1.0f; }
 
-// A list like a region list: a coarser level first, then the one at destination size.
+// The region list of the whole w × h image, sample (x, y) = Ramp(x, y).
 std::vector<OrvLevelImage> RegionList(int w, int h) {
-  std::vector<OrvLevelImage> levels;
-  levels.push_back(WholeLevel((w + 1) / 2, (h + 1) / 2, w, h, [](int, int) { return -100.0f; }));
-  levels.push_back(WholeLevel(w, h, w, h, Ramp));
-  return levels;
+  vigra::BasicImage<float> log2(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) log2(x, y) = Ramp(x, y);
+  return orv::CutRegion(orv::BuildPyramid(log2, {}), {}, {w, h}, {0, 0}, {w, h});
 }
 
 TEST(Simplex, CopiesTheOperatorLevelsInteriorExactly) {
   const std::vector<OrvLevelImage> levels = RegionList(13, 7);
   vigra::BasicImage<float> output(13, 7);
-  orv::ApplySimplex(levels, output);
+  orv::ApplySimplex(output, levels);
   for (int y = 0; y < 7; ++y)
     for (int x = 0; x < 13; ++x) ASSERT_EQ(output(x, y), Ramp(x, y)) << x << "," << y;
 }
 
 TEST(Simplex, RefusesListsWithoutOperatorLevelAndEmptyOutputs) {
-  std::vector<OrvLevelImage> coarseOnly;
-  coarseOnly.push_back(WholeLevel(4, 4, 8, 8, Ramp));
+  std::vector<OrvLevelImage> coarseOnly = RegionList(8, 8);
+  coarseOnly.pop_back();
   vigra::BasicImage<float> output(8, 8), empty;
-  EXPECT_THROW(orv::ApplySimplex(coarseOnly, output), vigra::PreconditionViolation);
-  EXPECT_THROW(orv::ApplySimplex(RegionList(8, 8), empty), vigra::PreconditionViolation);
+  EXPECT_THROW(orv::ApplySimplex(output, coarseOnly), vigra::PreconditionViolation);
+  EXPECT_THROW(orv::ApplySimplex(empty, RegionList(8, 8)), vigra::PreconditionViolation);
 }
 
 TEST(Receptor, DefaultsGiveBrightnessExponentAndBias) {
@@ -95,7 +85,7 @@ TEST(Receptor, ApplyMapsTheOperatorLevel) {
   const std::vector<OrvLevelImage> levels = RegionList(5, 4);
   vigra::BasicImage<float> output(5, 4);
   const orv::ReceptorParameters parameters{3.0, 7.0};
-  orv::ApplyReceptor(parameters, 1.5, 40.0, levels, output);
+  orv::ApplyReceptor(output, levels, parameters, {0.0, 40.0, 1.5});
   const orv::ReceptorCurve curve(parameters, 1.5, 40.0);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 5; ++x) EXPECT_EQ(output(x, y), curve.Map(Ramp(x, y)));

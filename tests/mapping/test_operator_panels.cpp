@@ -5,20 +5,21 @@
 #include <cmath>
 
 #include "mapping/PostProcessing.h"
+#include "mapping/Pyramid.h"
 #include "mapping/ReceptorOperator.h"
+#include "mapping/SimplexOperator.h"
 #include "mapping/receptorMappingUI.h"
 #include "mapping/simplexMappingUI.h"
 
 namespace {
 
-// A whole level of w × h sampled one to one, as the pyramid stores it.
+// The region list of the whole w × h image, sample (x, y) = value(x, y).
 template <class Value>
 std::vector<OrvLevelImage> WholeImage(int w, int h, Value value) {
-  OrvLevelImage level(w, h, 0, 0, w, h, w, h, -std::min(w, 10), -std::min(h, 10), std::min(w, 10), std::min(h, 10),
-                      0, 0, 0, 0, 1, 1, 0);
-  for (int j = 0; j < level.Height(); ++j)
-    for (int i = 0; i < level.Width(); ++i) level.Pixels()(i, j) = value(level.XMap()(i, 0), level.YMap()(0, j));
-  return {level};
+  vigra::BasicImage<float> log2(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) log2(x, y) = value(x, y);
+  return orv::CutRegion(orv::BuildPyramid(log2, {}), {}, {w, h}, {0, 0}, {w, h});
 }
 
 float Ramp(int x, int y) { return -6.0f + 0.5f * x + 0.25f * y; }  // −6 … 2 on 12 × 11
@@ -110,12 +111,11 @@ TEST(OperatorPanels, ReceptorMapsWithItsControlsAndTheSourceStatistics) {
   receptorMappingUI panel(0, 25, 416, 390);
   panel.compressionControl->value(3.0);
   panel.brightnessControl->value(8.0);
-  panel.SetLogAverage(0.7);
-  panel.SetMaximum(300.0);
+  panel.SetStatistics({0.0, 300.0, 0.7});
   const auto levels = WholeImage(6, 4, Ramp);
   vigra::BasicImage<float> output(6, 4), expected(6, 4);
   panel.ApplyOperator(output, levels, false);
-  orv::ApplyReceptor({3.0, 8.0}, 0.7, 300.0, levels, expected);
+  orv::ApplyReceptor(expected, levels, {3.0, 8.0}, {0.0, 300.0, 0.7});
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 6; ++x) EXPECT_EQ(output(x, y), expected(x, y));
 }
@@ -169,6 +169,39 @@ TEST(OperatorPanels, ParameterAreaStaysCentredWhenThePanelGrows) {
   panel.resize(0, 25, 616, 390);
   EXPECT_EQ(panel.parameterArea->x(), (616 - width) / 2);
   EXPECT_EQ(panel.parameterArea->w(), width);
+}
+
+}  // namespace
+
+namespace {
+
+// The parameter defaults and the settings functions stand without a panel:
+// a fresh panel saves exactly what they write.
+TEST(OperatorPanels, FreshPanelsSaveWhatTheDefaultParametersWrite) {
+  receptorMappingUI receptor(0, 25, 416, 390);
+  simplexMappingUI simplex(0, 25, 416, 350);
+  nlohmann::ordered_json viaPanels = nlohmann::ordered_json::object(), direct = nlohmann::ordered_json::object();
+  receptor.Save(viaPanels);
+  simplex.Save(viaPanels);
+  orv::WriteReceptor(direct, {}, {});
+  orv::WriteSimplex(direct, {});
+  EXPECT_EQ(viaPanels.dump(), direct.dump());
+
+  // Reading into values and showing them is what Load does.
+  nlohmann::ordered_json changed = direct;
+  changed["Receptor"]["ToneMapping"]["Brightness"] = 7.5;
+  changed["Receptor"]["PostProcessing"]["Curve"] = {0.0, 0.25, 0.5, 0.5, 1.0, 0.75};
+  changed["Receptor"]["PostProcessing"]["Saturation"] = 1.25;
+  orv::ReceptorParameters parameters;
+  orv::PostProcessingParameters post;
+  orv::ReadReceptor(changed, parameters, post);
+  EXPECT_EQ(parameters.brightness, 7.5);
+  EXPECT_EQ(post.curve.points.size(), 3u);
+  receptor.Load(changed);
+  nlohmann::ordered_json saved = nlohmann::ordered_json::object(), written = nlohmann::ordered_json::object();
+  receptor.Save(saved);
+  orv::WriteReceptor(written, parameters, post);
+  EXPECT_EQ(saved.dump(), written.dump());
 }
 
 }  // namespace
