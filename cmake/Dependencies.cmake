@@ -17,6 +17,13 @@ find_library(FLTK_LIBRARY fltk REQUIRED)
 find_path(VIGRA_INCLUDE_DIR vigra/impex.hxx REQUIRED)
 find_library(VIGRA_IMPEX_LIBRARY vigraimpex REQUIRED)
 
+# What the numerics need: no FLTK, no X11, no colour management, no fonts.
+add_library(orv_numerics_deps INTERFACE)
+add_library(orv::numerics_deps ALIAS orv_numerics_deps)
+target_include_directories(orv_numerics_deps INTERFACE ${VIGRA_INCLUDE_DIR} ${Boost_INCLUDE_DIRS})
+target_link_libraries(orv_numerics_deps INTERFACE
+  PkgConfig::SIGCPP nlohmann_json::nlohmann_json OpenMP::OpenMP_CXX Threads::Threads)
+
 add_library(orv_deps INTERFACE)
 add_library(orv::deps ALIAS orv_deps)
 target_include_directories(orv_deps INTERFACE ${FLTK_INCLUDE_DIR} ${VIGRA_INCLUDE_DIR} ${Boost_INCLUDE_DIRS})
