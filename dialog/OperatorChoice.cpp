@@ -8,21 +8,6 @@
 
 namespace orv {
 
-std::optional<OperatorKind> OperatorByName(const std::string& name) {
-  for (OperatorKind kind : {OperatorKind::Simplex, OperatorKind::Receptor, OperatorKind::Compressor})
-    if (name == OperatorName(kind)) return kind;
-  return std::nullopt;
-}
-
-const char* OperatorName(OperatorKind kind) {
-  switch (kind) {
-    case OperatorKind::Simplex: return "Simplex";
-    case OperatorKind::Receptor: return "Receptor";
-    case OperatorKind::Compressor: return "Compressor";
-  }
-  return "";
-}
-
 OperatorChoice::OperatorChoice() {
   // Panels of their own, not children of whatever group happens to be open.
   Fl_Group* open = Fl_Group::current();

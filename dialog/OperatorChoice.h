@@ -10,17 +10,12 @@
 
 #include "compressor/compressorMappingUI.h"
 #include "image/OrvLevelImage.h"
+#include "mapping/ToneMapImage.h"
 #include "mapping/ToneMapper.h"
 #include "mapping/receptorMappingUI.h"
 #include "mapping/simplexMappingUI.h"
 
 namespace orv {
-
-enum class OperatorKind { Simplex, Receptor, Compressor };
-
-/// "Simplex", "Receptor" or "Compressor"; nothing for any other name.
-std::optional<OperatorKind> OperatorByName(const std::string& name);
-const char* OperatorName(OperatorKind kind);
 
 class OperatorChoice {
  public:

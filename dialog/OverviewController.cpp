@@ -7,13 +7,9 @@
 #include "host/HostRecord.h"
 #include "host/PixelTransfer.h"
 #include "mapping/Pyramid.h"
+#include "mapping/ToneMapImage.h"
 
 namespace orv {
-namespace {
-// The navigator is 215 × 130 inside a 2-pixel frame on each side.
-constexpr int kNavigatorInnerSize = 211;
-}  // namespace
-
 void ReadSource(OrvRunContext& context) {
   const OrvRect32 rect = FilterRect();
   OrvMappingStage& stage = context.Stage();
@@ -23,8 +19,7 @@ void ReadSource(OrvRunContext& context) {
 }
 
 OverviewSize ChooseOverviewSize(int width, int height, int navigatorInnerSize) {
-  orv::GridSize size{width, height};
-  while (std::min(size.width, size.height) > navigatorInnerSize) size = HalfSize(size);
+  const GridSize size = orv::OverviewGrid(GridSize{width, height}, navigatorInnerSize);
   return {size.width, size.height};
 }
 
@@ -32,9 +27,10 @@ void AnalyseOverview(OrvRunContext& context) {
   const OrvMappingStage& stage = context.Stage();
   if (stage.Levels().empty() || stage.Levels().back().Empty()) return;
   const OrvLevelImage& finest = stage.Levels().back();
-  const OverviewSize size = ChooseOverviewSize(finest.SourceWidth(), finest.SourceHeight(), kNavigatorInnerSize);
+  // The overview fits the navigator's inner size, 215 × 130 less a 2-pixel frame.
+  const GridSize size = orv::OverviewGrid(GridSize{finest.SourceWidth(), finest.SourceHeight()}, kOverviewLimit);
   std::vector<OrvLevelImage> levels;
-  stage.PrepareRegion(levels, {size.width, size.height}, {0, 0}, {size.width, size.height});
+  stage.PrepareRegion(levels, size, {0, 0}, size);
   stage.FillRegion(levels);
   vigra::BasicImage<float> output(size.width, size.height);
   context.Operators().ApplyOverview(output, levels, stage.BorderMode() != 0);

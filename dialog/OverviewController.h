@@ -11,7 +11,7 @@ namespace orv {
 void ReadSource(OrvRunContext& context);
 
 /// The size of the overview level: the image halved (rounding up) until its
-/// smaller side fits the navigator's inner size.
+/// smaller side fits the navigator's inner size (orv::OverviewGrid).
 struct OverviewSize {
   int width = 0;
   int height = 0;

@@ -10,6 +10,7 @@
 #include "image/OrvLevelImage.h"
 #include "mapping/OrvMappingStage.h"
 #include "mapping/PostProcessing.h"
+#include "mapping/SourceStatistics.h"
 
 namespace orv {
 namespace {
@@ -22,32 +23,18 @@ OrvChannelDesc* FirstChannel() {
   return gFilterRecord && gFilterRecord->documentInfo ? gFilterRecord->documentInfo->targetCompositeChannels : nullptr;
 }
 
-// Smallest sample above the smallest normal float and largest finite one.
-struct Extremes {
-  double minimum = FLT_MAX;
-  double maximum = FLT_MIN;
-};
-
-// sums[i] += linear value of sample i of channel k, tracking the extremes. NaN
-// counts as −Inf: the log pass then clamps the pixel to the minimum.
+// sums[i] += linear value of sample i of channel k, noting the extremes.
 template <class T>
 void AccumulateRow(const ColourChannelTables& input, int k, const T* samples, int count, float* sums,
-                   Extremes& extremes) {
-  for (int i = 0; i < count; ++i) {
-    float g = SourceSample(input, k, samples[i]);
-    if (std::isnan(g)) g = -std::numeric_limits<float>::infinity();
-    if (g > FLT_MIN && g < extremes.minimum) extremes.minimum = g;
-    if (g > extremes.maximum && g < FLT_MAX) extremes.maximum = g;
-    sums[i] += g;
-  }
+                   SampleExtremes& extremes) {
+  for (int i = 0; i < count; ++i) sums[i] += extremes.Take(SourceSample(input, k, samples[i]));
 }
 
 template <class T>
-void AccumulateChannels(OrvLevelImage& level, int width, int height, Extremes& extremes) {
+void AccumulateChannels(OrvLevelImage& level, int width, int height, SampleExtremes& extremes) {
   const ColourChannelTables& input = InputTables();
   const int rows = static_cast<int>(std::clamp<std::size_t>(kReadBandBytes / (sizeof(T) * width), 1, height));
   std::vector<T> band(static_cast<std::size_t>(width) * rows);
-  const int left = -level.XMap()(0, 0);
   const int32_t depth = 8 * sizeof(T);
   OrvChannelDesc* channel = FirstChannel();
   for (int k = 0; k < 3; ++k, channel = channel->next) {
@@ -57,7 +44,7 @@ void AccumulateChannels(OrvLevelImage& level, int width, int height, Extremes& e
       const OrvPixelMemoryDesc memory{band.data(), depth * width, depth, 0, channel->depth};
       ChannelPorts()->readPixelsFromLevel(channel->readPort, 0, &rect, &memory);
       for (int j = 0; j < count; ++j)
-        AccumulateRow(input, k, band.data() + static_cast<std::size_t>(j) * width, width, level.Row(top + j) + left,
+        AccumulateRow(input, k, band.data() + static_cast<std::size_t>(j) * width, width, LevelRow(level, top + j),
                       extremes);
     }
   }
@@ -135,7 +122,7 @@ void ReadChannelLevel(OrvMappingStage& stage) {
   if (level.Empty()) return;
 
   level.FillValue(0.0f);
-  Extremes extremes;
+  SampleExtremes extremes;
   switch (gFilterRecord->depth) {
     case 8:
       AccumulateChannels<std::uint8_t>(level, width, height, extremes);
@@ -149,24 +136,8 @@ void ReadChannelLevel(OrvMappingStage& stage) {
     default:
       vigra_precondition(false, "ReadChannelLevel(): depth must be 8, 16 or 32.");
   }
-  // Nothing above the smallest normal float (a black image): treat it as uniform.
-  if (extremes.minimum > extremes.maximum) extremes.minimum = extremes.maximum = FLT_MIN;
-  if (extremes.maximum == extremes.minimum) extremes.minimum = FLT_MIN;
-
-  const int left = -level.XMap()(0, 0);
-  double total = 0.0;
-  for (int y = 0; y < height; ++y) {
-    float* row = level.Row(y) + left;
-    for (int x = 0; x < width; ++x) {
-      double luminance = row[x] / 3.0;
-      if (luminance > extremes.maximum) luminance = extremes.maximum;
-      if (!(luminance >= extremes.minimum)) luminance = extremes.minimum;  // also NaN (+Inf and −Inf met)
-      const double stops = std::log2(luminance);
-      row[x] = static_cast<float>(stops);
-      total += stops;
-    }
-  }
-  stage.SetStatistics(extremes.minimum, extremes.maximum, std::exp2(total / (double(width) * height)));
+  const SourceStatistics statistics = SumsToLogLuminance(level, extremes);
+  stage.SetStatistics(statistics.minimum, statistics.maximum, statistics.logAverage);
   stage.CompletePyramid();
 }
 

@@ -82,8 +82,7 @@ void MapFullImage(OrvRunContext* context, int threads) {
     if (threads <= 0) threads = RenderThreads();
 
     auto renderTile = [&](int index) {
-      const int x = index % grid.Columns() * TileGrid::kTileSize;
-      const int y = index / grid.Columns() * TileGrid::kTileSize;
+      const int x = grid.TileX(index), y = grid.TileY(index);
       try {
         ProcessTile(inputs, {x, y}, {grid.TileWidth(x), grid.TileHeight(y)});
       } catch (...) {

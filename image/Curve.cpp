@@ -81,6 +81,37 @@ void Curve::SetXRange(double x1, double x2) {
   xMax = x2;
 }
 
+namespace {
+
+// v mapped from [a1, a2] onto [c1, c2]; an empty source range sends it to c1.
+struct AxisMap {
+  AxisMap(double a1, double a2, double c1, double c2) : a1(a1), c1(c1), s(a2 != a1 ? (c2 - c1) / (a2 - a1) : 0) {}
+  double operator()(double v) const { return c1 + s * (v - a1); }
+  double a1, c1, s;
+};
+
+}  // namespace
+
+void Curve::Reframe(double x1, double y1, double x2, double y2) {
+  const AxisMap mx(xMin, xMax, x1, x2), my(yMin, yMax, y1, y2);
+  for (Point& p : points) p = {mx(p.x), my(p.y)};
+  view = {mx(view.x1), my(view.y1), mx(view.x2), my(view.y2)};
+  xMin = x1;
+  yMin = y1;
+  xMax = x2;
+  yMax = y2;
+}
+
+void Curve::Stretch(double x1, double y1, double x2, double y2) {
+  const AxisMap mx(view.x1, view.x2, x1, x2), my(view.y1, view.y2, y1, y2);
+  for (Point& p : points) p = {mx(p.x), my(p.y)};
+  view = {x1, y1, x2, y2};
+  if (!points.empty()) {
+    points.front().x = x1;
+    points.back().x = x2;
+  }
+}
+
 void Curve::ShiftY(double d, double low, double high) {
   for (Point& p : points) p.y = std::clamp(p.y + d, low, high);
 }

@@ -58,6 +58,14 @@ struct Curve {
   /// non-finite limits.
   void SetXRange(double x1, double x2);
 
+  /// Frames the curve in (x1, y1)-(x2, y2): points and view keep their place
+  /// relative to the frame (the editor's SetCurveRange).
+  void Reframe(double x1, double y1, double x2, double y2);
+
+  /// Makes (x1, y1)-(x2, y2) the view, the points following it; the end
+  /// points' x become x1 and x2. The frame stays (the editor's StretchRange).
+  void Stretch(double x1, double y1, double x2, double y2);
+
   /// Adds d to every point's y and clamps each to [low, high]: how a slider
   /// moves its curve without changing its shape (until points hit a limit).
   void ShiftY(double d, double low, double high);

@@ -95,6 +95,13 @@ void LayOutPyramid(std::vector<OrvLevelImage>& pyramid, GridSize source, const P
   }
 }
 
+float* LevelRow(OrvLevelImage& level, int y) { return level.Row(y - level.YMap()(0, 0)) - level.XMap()(0, 0); }
+
+GridSize OverviewGrid(GridSize size, int limit) {
+  while (std::min(size.width, size.height) > limit) size = HalfSize(size);
+  return size;
+}
+
 OrvLevelImage& FinestLevel(std::vector<OrvLevelImage>& pyramid) {
   vigra_precondition(!pyramid.empty(), "FinestLevel(): there is no pyramid.");
   return pyramid.back();

@@ -46,6 +46,14 @@ void LayOutPyramid(std::vector<OrvLevelImage>& pyramid, GridSize source, const P
 /// nothing while the pyramid has no samples.
 void CompletePyramid(std::vector<OrvLevelImage>& pyramid, const PyramidOptions& options);
 
+/// Sample (0, y) of a level of a pyramid (not of a region list): the level's
+/// own row y, with its side columns before and after.
+float* LevelRow(OrvLevelImage& level, int y);
+
+/// The size of the overview: the image halved (rounding up) until its
+/// smaller side fits `limit`.
+GridSize OverviewGrid(GridSize image, int limit);
+
 /// The finest level; throws vigra::PreconditionViolation for an empty pyramid.
 OrvLevelImage& FinestLevel(std::vector<OrvLevelImage>& pyramid);
 const OrvLevelImage& FinestLevel(const std::vector<OrvLevelImage>& pyramid);

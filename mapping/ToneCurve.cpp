@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "image/LogLuminanceHistogram.h"
+#include "mapping/PostProcessing.h"
+
 namespace orv {
 
 OutputRange MeasureOutput(const vigra::BasicImage<float>& output) {
@@ -24,6 +27,22 @@ std::unique_ptr<TH1D> MakeCurveTable(const TH1D& luminanceHistogram, double a, d
   const int bins = std::max(1, axis.FindBin(b) - axis.FindBin(a) + 1);
   auto table = std::make_unique<TH1D>("curve_histogram", "", bins, a, b);
   table->SetDirectory(nullptr);
+  return table;
+}
+
+std::shared_ptr<const TH1D> FrameToneCurve(PostProcessingParameters& p, const vigra::BasicImage<float>& overview) {
+  const OutputRange range = MeasureOutput(overview);
+  LogLuminanceHistogram histogram;
+  FillLuminanceHistogram(*histogram.Histogram(), overview, range);
+  Curve& curve = p.curve;
+  if (range.dataMax > range.dataMin) {
+    curve.Reframe(range.dataMin, curve.yMin, range.dataMax, curve.yMax);
+    curve.Stretch(p.black * range.dataMin, curve.yMin, p.white * range.dataMax, curve.yMax);
+  }
+  const double a = curve.points.empty() ? curve.view.x1 : curve.points.front().x;
+  const double b = curve.points.empty() ? curve.view.x2 : curve.points.back().x;
+  std::shared_ptr<TH1D> table = MakeCurveTable(*histogram.Histogram(), a, b);
+  curve.FillTable(*table);
   return table;
 }
 

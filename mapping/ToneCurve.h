@@ -29,4 +29,14 @@ void FillLuminanceHistogram(TH1D& histogram, const vigra::BasicImage<float>& out
 /// owned by the caller; fill it with FillCurveTable.
 std::unique_ptr<TH1D> MakeCurveTable(const TH1D& luminanceHistogram, double a, double b);
 
+struct PostProcessingParameters;
+
+/// What an overview run does to the post-processing: the curve framed by the
+/// output's range (end points at black · minimum and white · maximum; an
+/// output without contrast leaves the curve alone), and the table the render
+/// reads, spanning the curve's end points with as many bins as the luminance
+/// histogram of the output has between them. `parameters` is framed in place.
+std::shared_ptr<const TH1D> FrameToneCurve(PostProcessingParameters& parameters,
+                                           const vigra::BasicImage<float>& overview);
+
 }  // namespace orv

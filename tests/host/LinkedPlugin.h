@@ -1,6 +1,8 @@
 #pragma once
 // The plug-in's entry points as linked into the test, driven by the same host
 // code the stand-alone program uses.
+#include <cstdlib>
+
 #include "host/PluginExports.h"
 #include "hostapp/PluginLoader.h"
 
@@ -31,3 +33,10 @@ inline orvhost::Document PatternDocument(int width, int height, int depth) {
       }
   return document;
 }
+
+/// Runs the render with the operator named (through the variable the run
+/// without dialog takes it from until settings choose it).
+struct OperatorScope {
+  explicit OperatorScope(const char* name) { ::setenv("ORVELLINE_OPERATOR", name, 1); }
+  ~OperatorScope() { ::unsetenv("ORVELLINE_OPERATOR"); }
+};

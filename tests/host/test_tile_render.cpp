@@ -67,13 +67,6 @@ void ExpectPointwiseAndInRange(const Document& input, const Document& output) {
     }
 }
 
-// Runs the render with the operator named (through the variable the run
-// without dialog takes it from until settings choose it).
-struct OperatorScope {
-  explicit OperatorScope(const char* name) { ::setenv("ORVELLINE_OPERATOR", name, 1); }
-  ~OperatorScope() { ::unsetenv("ORVELLINE_OPERATOR"); }
-};
-
 TEST(TileRender, EveryPixelOfEveryPlaneIsWrittenOnceAndMappedAlike) {
   struct Case {
     int width, height, depth;

@@ -13,6 +13,7 @@
 #include "mapping/Pyramid.h"
 #include "mapping/ReceptorOperator.h"
 #include "mapping/SimplexOperator.h"
+#include "mapping/ToneMapImage.h"
 
 namespace {
 
@@ -183,6 +184,41 @@ TEST(Rgbe, PacksAndUnpacks) {
     EXPECT_NEAR(back[0], v, v / 256) << v;
     EXPECT_NEAR(back[1], v / 3, v / 256) << v;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Samples a float document may hold, in every channel position, among ordinary
+// ones: whatever the operator, the result is finite and within black … white.
+TEST(EveryOperator, NonFiniteZeroAndHugeSamplesEndFinite) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float special[] = {nan, inf, -inf, 0.0f, 1e30f};
+  orv::RgbFloatImage source(40, 30);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const float plain = std::exp2(0.3f * x - 0.2f * y);
+      source(x, y) = vigra::RGBValue<float>(plain, 0.5f * plain, 0.25f * plain);
+      if ((x + y) % 3 == 0) source(x, y)[(x / 3) % 3] = special[(x + 2 * y) % 5];
+    }
+  source(0, 0) = vigra::RGBValue<float>(nan);
+  source(1, 0) = vigra::RGBValue<float>(inf);
+  source(2, 0) = vigra::RGBValue<float>(1e30f);
+  source(3, 0) = vigra::RGBValue<float>(0.0f);
+  for (orv::OperatorKind kind :
+       {orv::OperatorKind::Simplex, orv::OperatorKind::Receptor, orv::OperatorKind::Compressor})
+    for (bool panorama : {false, true}) {
+      orv::ToneMapSettings settings;
+      settings.kind = kind;
+      settings.pyramid = {panorama, panorama, panorama};
+      orv::RgbFloatImage result;
+      orv::ToneMapImage(result, source, settings);
+      for (const auto& pixel : result)
+        for (float v : pixel)
+          ASSERT_TRUE(std::isfinite(v) && v >= 0.0f && v <= 1.0f)
+              << v << " from " << orv::OperatorName(kind) << (panorama ? " with poles" : "");
+    }
 }
 
 }  // namespace
