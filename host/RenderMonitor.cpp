@@ -8,8 +8,8 @@
 
 #include "dialog/ProgressWindow.h"
 #include "host/HostRecord.h"
+#include "host/OwnedByHost.h"
 #include "platform/Display.h"
-#include "platform/OwnedWindow.h"
 #include "platform/i18n.h"
 
 namespace orv {

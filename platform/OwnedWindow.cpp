@@ -5,8 +5,6 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 
-#include "host/HostInterface.h"
-
 namespace orv {
 
 void ApplyToolkitLook() {
@@ -19,12 +17,11 @@ void ApplyToolkitLook() {
 
 // X11 has no owner handle to borrow at creation time as other systems do; the
 // window manager takes WM_TRANSIENT_FOR from the mapped window instead.
-void ShowOwnedByHost(Fl_Window* window, const OrvPlatformData* platform) {
+void ShowTransientFor(Fl_Window* window, unsigned long owner) {
   ApplyToolkitLook();
   window->show();
-  const Window host = platform ? static_cast<Window>(platform->hostWindow) : 0;
-  if (host && window->shown()) {
-    XSetTransientForHint(fl_display, fl_xid(window), host);
+  if (owner && window->shown()) {
+    XSetTransientForHint(fl_display, fl_xid(window), static_cast<Window>(owner));
     XFlush(fl_display);
   }
 }

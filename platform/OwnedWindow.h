@@ -1,14 +1,13 @@
 #pragma once
-// Windows of the plug-in open as owned (transient) windows of the host's main
-// window: they stay above it and follow it when it is minimised.
+// Owned (transient) windows: they stay above their owner and follow it when it
+// is minimised.
 class Fl_Window;
-struct OrvPlatformData;
 
 namespace orv {
 
-/// Applies the plug-in's look and shows `window` owned by the host window named
-/// in `platform` (a plain top-level window when there is none).
-void ShowOwnedByHost(Fl_Window* window, const OrvPlatformData* platform);
+/// Applies the plug-in's look and shows `window` owned by the X11 window
+/// `owner` (a plain top-level window when `owner` is 0).
+void ShowTransientFor(Fl_Window* window, unsigned long owner);
 
 /// The toolkit look of every plug-in window: scheme, colours, tooltips.
 void ApplyToolkitLook();

@@ -45,9 +45,9 @@ void Fl_TPad::draw()
    if (!active_r()) return;
    SyncCanvasSize();
    TGFltk *backEnd = dynamic_cast<TGFltk *>(gVirtualX);
-   if (backEnd) backEnd->SetCurrentPad(this);
+   if (backEnd) backEnd->BeginDrawing(x() + fInsetLeft, y() + fInsetTop);
    Paint("");
-   if (backEnd) backEnd->SetCurrentPad(nullptr);
+   if (backEnd) backEnd->EndDrawing();
    // FLTK's own drawing after us expects its default line.
    fl_line_style(FL_SOLID);
 }

@@ -7,7 +7,6 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
-#include "Fl_TPad.h"
 #include "TColor.h"
 #include "TFreeType.h"
 #include "TROOT.h"
@@ -41,13 +40,13 @@ void TGFltk::SetLineAttributes() const { fl_line_style(fLineStyle, fLineWidth, n
 
 void TGFltk::GetOffset(int &ox, int &oy) const
 {
-   ox = fCurrentPad->x() + fCurrentPad->GetInsetLeft();
-   oy = fCurrentPad->y() + fCurrentPad->GetInsetTop();
+   ox = fOriginX;
+   oy = fOriginY;
 }
 
 void TGFltk::DrawBox(Int_t x1, Int_t y1, Int_t x2, Int_t y2, EBoxMode mode)
 {
-   if (!fCurrentPad) return;
+   if (!fDrawing) return;
    int ox, oy;
    GetOffset(ox, oy);
    SetColor(mode ? fFillColor : fLineColor);
@@ -61,7 +60,7 @@ void TGFltk::DrawBox(Int_t x1, Int_t y1, Int_t x2, Int_t y2, EBoxMode mode)
 
 void TGFltk::DrawFillArea(Int_t n, TPoint *xy)
 {
-   if (!fCurrentPad) return;
+   if (!fDrawing) return;
    int ox, oy;
    GetOffset(ox, oy);
    SetColor(fFillHollow ? fLineColor : fFillColor);
@@ -79,7 +78,7 @@ void TGFltk::DrawFillArea(Int_t n, TPoint *xy)
 
 void TGFltk::DrawLine(Int_t x1, Int_t y1, Int_t x2, Int_t y2)
 {
-   if (!fCurrentPad) return;
+   if (!fDrawing) return;
    int ox, oy;
    GetOffset(ox, oy);
    SetColor(fLineColor);
@@ -89,7 +88,7 @@ void TGFltk::DrawLine(Int_t x1, Int_t y1, Int_t x2, Int_t y2)
 
 void TGFltk::DrawPolyLine(Int_t n, TPoint *xy)
 {
-   if (!fCurrentPad) return;
+   if (!fDrawing) return;
    int ox, oy;
    GetOffset(ox, oy);
    SetColor(fLineColor);
@@ -101,7 +100,7 @@ void TGFltk::DrawPolyLine(Int_t n, TPoint *xy)
 
 void TGFltk::DrawPolyMarker(Int_t n, TPoint *xy)
 {
-   if (!fCurrentPad) return;
+   if (!fDrawing) return;
    int ox, oy;
    GetOffset(ox, oy);
    SetColor(fMarkerColor);
@@ -155,7 +154,7 @@ void TGFltk::ComputeTextOffset()
 
 void TGFltk::DrawText(Int_t x, Int_t y, Float_t angle, Float_t, const char *text, ETextMode)
 {
-   if (!fCurrentPad || !text) return;
+   if (!fDrawing || !text) return;
    fFreeType->SetTextFontNumber(fTextFont);
    if (fFreeType->GetCurrentFace() == nullptr) return; // no font at all
    // A face selected after the last size change still needs the current size (sizes below a

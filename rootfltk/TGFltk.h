@@ -1,9 +1,9 @@
 // The drawing back end that paints ROOT pads into FLTK windows.
 //
-// It draws only while an Fl_TPad is inside its draw(): the pad stores itself as the current pad
-// before ROOT paints it and clears it afterwards; every drawing operation outside that window
-// of time does nothing. Pixel coordinates from ROOT are relative to the pad's drawing area and
-// are moved by the widget's position plus its left and top insets. No clipping is done here.
+// It draws only while a pad widget is inside its draw(): the widget names the window position
+// of its drawing area's top-left corner before ROOT paints it and ends the drawing afterwards;
+// every drawing operation outside that window of time does nothing. Pixel coordinates from ROOT
+// are relative to the pad's drawing area and are moved by that origin. No clipping is done here.
 //
 // The inherited attributes hold what FLTK needs: the line style as an FLTK style code (FL_SOLID,
 // FL_DASH, FL_DOT, FL_DASHDOT), the line width as an FLTK width (0 for ROOT's width 1), the text
@@ -16,7 +16,6 @@
 
 #include "TVirtualX.h"
 
-class Fl_TPad;
 class TFreeType;
 
 class TGFltk : public TVirtualX {
@@ -70,9 +69,16 @@ public:
    /// Offset in pixels of the last laid-out string from its anchor to its baseline origin.
    void ComputeTextOffset();
 
-   Fl_TPad *GetCurrentPad() const { return fCurrentPad; }
-   /// Set by Fl_TPad around its painting; null outside it.
-   void SetCurrentPad(Fl_TPad *pad) { fCurrentPad = pad; }
+   /// Called by the pad widget around its painting: (x, y) is where pixel (0, 0) of the pad's
+   /// drawing area lies in the window.
+   void BeginDrawing(int x, int y)
+   {
+      fDrawing = true;
+      fOriginX = x;
+      fOriginY = y;
+   }
+   void EndDrawing() { fDrawing = false; }
+   bool IsDrawing() const { return fDrawing; }
    TFreeType *GetFreeType() const { return fFreeType; }
    Int_t GetFillHollow() const { return fFillHollow; }
    const MarkerShape &GetMarkerShape() const { return *fMarker; }
@@ -84,7 +90,9 @@ private:
    void GetOffset(int &ox, int &oy) const;
 
    TFreeType *fFreeType = nullptr;
-   Fl_TPad *fCurrentPad = nullptr;
+   bool fDrawing = false;
+   int fOriginX = 0;
+   int fOriginY = 0;
    Int_t fFillHollow = 0;
    MarkerShape *fMarker = nullptr;
    std::pair<int, int> *fTextOffset = nullptr;

@@ -66,7 +66,7 @@ TEST(Fl_TPad, DrawingLeavesTheCurrentPadAndTheBackEndAlone)
    TVirtualPad *current = gPad;
    PaintOffscreen(50, 50, [&] { pad->draw(); });
    EXPECT_EQ(gPad, current);
-   EXPECT_EQ(dynamic_cast<TGFltk &>(*gVirtualX).GetCurrentPad(), nullptr);
+   EXPECT_FALSE(dynamic_cast<TGFltk &>(*gVirtualX).IsDrawing());
 }
 
 TEST(Fl_TPad, InactiveParentStopsThePainting)

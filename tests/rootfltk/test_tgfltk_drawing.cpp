@@ -53,7 +53,7 @@ protected:
 
 TEST_F(Drawing, NothingIsPaintedOutsideAPadsDraw)
 {
-   ASSERT_EQ(fX.GetCurrentPad(), nullptr);
+   ASSERT_FALSE(fX.IsDrawing());
    Image image = PaintOffscreen(120, 100, [&] {
       fX.DrawLine(0, 0, 10, 10);
       fX.DrawBox(2, 20, 12, 5, TVirtualX::kFilled);
