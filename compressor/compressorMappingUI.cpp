@@ -25,11 +25,7 @@ constexpr int kSectionGap = OrvMappingBase::kSectionGap;
 
 void Configure(Orv_Input_Slider* slider, double low, double high, double step, double value, const char* tip,
                bool shown) {
-  for (Fl_Valuator* part : {static_cast<Fl_Valuator*>(slider->fInput), static_cast<Fl_Valuator*>(slider->fSlider)}) {
-    part->range(low, high);
-    part->step(step);
-    if (tip) part->tooltip(tip);
-  }
+  slider->Configure(low, high, step, tip);
   if (shown) slider->labelsize(12);
   slider->fInput->textsize(shown ? 12 : 14);
   slider->value(value);

@@ -1,5 +1,7 @@
 #include "image/StridedIterator.h"
 
+#include "image/FloorDiv.h"
+
 #include <vigra/error.hxx>
 
 #include <cstdint>
@@ -15,14 +17,6 @@ void CheckStride(int numerator, int denominator, int remainder)
                            remainder < denominator,
                        "strided_iterator::SetStride(): need 0 <= remainder < denominator and "
                        "numerator >= 0.");
-}
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
-{
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
 }
 
 } // namespace

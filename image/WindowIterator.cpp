@@ -1,21 +1,11 @@
 #include "image/WindowIterator.h"
 
+#include "image/FloorDiv.h"
+
 #include <algorithm>
 
 namespace orv {
 namespace detail {
-
-namespace {
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
-{
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
-
-} // namespace
 
 window_iterator::window_iterator(int destinationExtent, int sourceExtent, int sample, int window)
     : window_(window)

@@ -31,14 +31,8 @@ OrvMappingBase::OrvMappingBase(int x, int y, int w, int h, const char* label) : 
   BeginSliderRow(70, 500, 275);
   saturationControl = new Orv_Input_Slider(75, 500, 150, 20, _("Saturation "));
   saturationControl->align(FL_ALIGN_TOP_LEFT);
-  saturationControl->fInput->tooltip(_("Regulates the color saturation."));
-  saturationControl->fSlider->tooltip(_("Regulates the color saturation."));
   saturationControl->labelsize(12);
-  for (Fl_Valuator* part : {static_cast<Fl_Valuator*>(saturationControl->fInput),
-                            static_cast<Fl_Valuator*>(saturationControl->fSlider)}) {
-    part->range(0.0, 2.0);
-    part->step(0.02);
-  }
+  saturationControl->Configure(0.0, 2.0, 0.02, _("Regulates the color saturation."));
   saturationControl->value(1.0);
   Fl_Group::current()->end();
   layoutPack->end();

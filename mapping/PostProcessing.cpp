@@ -64,15 +64,9 @@ Curve PostProcessingParameters::DefaultToneCurve(double x1, double x2) {
   // The editor's preset from (0, 0) to (1, 1) mapped onto the frame, then
   // white lowered to 0: the same arithmetic, so the points match exactly.
   constexpr double y1 = -8.0, y2 = 2.0;
-  Curve curve;
-  curve.xMin = x1;
-  curve.xMax = x2;
-  curve.yMin = y1;
-  curve.yMax = y2;
-  curve.view = {x1, y1, x2, y2};
+  Curve curve = Curve::Flat(x1, x2, y1, y2, y1);
   const double sx = (x2 - x1) / (1.0 - 0.0), sy = (y2 - y1) / (1.0 - 0.0);
   curve.points = {{x1 + sx * 0.0, y1 + sy * 0.0}, {x1 + sx * 1.0, 0.0}};
-  curve.linkage = Curve::kSpline;
   return curve;
 }
 

@@ -10,12 +10,7 @@ Orv_Input_Slider* ParameterSlider(int y, const char* label, const char* tip) {
   auto* slider = new Orv_Input_Slider(80, y, 170, 20, label);
   slider->labelsize(12);
   slider->align(FL_ALIGN_TOP_LEFT);
-  for (Fl_Valuator* part :
-       {static_cast<Fl_Valuator*>(slider->fInput), static_cast<Fl_Valuator*>(slider->fSlider)}) {
-    part->range(0.0, 10.0);
-    part->step(0.1);
-    part->tooltip(tip);
-  }
+  slider->Configure(0.0, 10.0, 0.1, tip);
   slider->value(5.0);
   return slider;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Writes what a shown window displays to a PNG file, for people to look at.
+#include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
@@ -25,4 +26,15 @@ inline bool WriteWindowScreenshot(Fl_Window& window, const char* path) {
     return false;
   }
   return true;
+}
+
+/// How the demos end: shows `window` and runs until it is closed, or with a
+/// screenshot path lets it settle, writes the screenshot and reports (exit status).
+inline int RunOrScreenshot(Fl_Window& window, const char* screenshot) {
+  window.show();
+  if (!screenshot) return Fl::run();
+  for (int i = 0; i < 20; ++i) Fl::wait(0.05);
+  window.redraw();
+  Fl::flush();
+  return WriteWindowScreenshot(window, screenshot) ? 0 : 1;
 }

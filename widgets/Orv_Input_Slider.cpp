@@ -26,6 +26,14 @@ void Orv_Input_Slider::resize(int x, int y, int w, int h) {
   fSlider->resize(x + kInputWidth, y, w - kInputWidth, h);
 }
 
+void Orv_Input_Slider::Configure(double low, double high, double step, const char* tooltip) {
+  for (Fl_Valuator* part : {static_cast<Fl_Valuator*>(fInput), static_cast<Fl_Valuator*>(fSlider)}) {
+    part->range(low, high);
+    part->step(step);
+    if (tooltip) part->tooltip(tooltip);
+  }
+}
+
 void Orv_Input_Slider::value(double v) {
   fInput->value(v);
   fSlider->value(v);

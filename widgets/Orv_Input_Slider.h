@@ -16,6 +16,9 @@ class Orv_Input_Slider : public Fl_Group, public sigc::trackable {
 
   void resize(int x, int y, int w, int h) override;
 
+  /// Both parts take the range, the step and (when given) the tooltip.
+  void Configure(double low, double high, double step, const char* tooltip = nullptr);
+
   /// Sets both parts without notifying anyone.
   void value(double v);
   double value() const { return fInput->value(); }

@@ -44,10 +44,5 @@ int main(int argc, char** argv) {
   vigra::BasicImage<float> output(w, h);
   panel->ApplyOperator(output, {level}, true);
 
-  window.show();
-  if (!screenshot) return Fl::run();
-  for (int i = 0; i < 20; ++i) Fl::wait(0.05);
-  window.redraw();
-  Fl::flush();
-  return WriteWindowScreenshot(window, screenshot) ? 0 : 1;
+  return RunOrScreenshot(window, screenshot);
 }

@@ -90,10 +90,5 @@ int main(int argc, char** argv) {
   linkage.linkageChanged.connect([&] { curves.SetLinkage(linkage.GetLinkage()); });
   linkage.SetLinkage(curves.GetLinkage());
 
-  window.show();
-  if (!screenshot) return Fl::run();
-  for (int i = 0; i < 20; ++i) Fl::wait(0.05);
-  window.redraw();
-  Fl::flush();
-  return WriteWindowScreenshot(window, screenshot) ? 0 : 1;
+  return RunOrScreenshot(window, screenshot);
 }
