@@ -7,6 +7,7 @@
 #include "TH1.h"
 #include "TMath.h"
 #include "TSpline.h"
+#include "image/TSpline1.h"
 
 namespace orv {
 
@@ -49,17 +50,18 @@ double StraightSegmentValue(const double* x, const double* y, long n, double v) 
   return y[k] + (y[k] - y[j]) * (v - x[k]) / (x[k] - x[j]);
 }
 
+TSpline* NewCurveSpline(std::vector<double>& x, std::vector<double>& y, int linkage) {
+  const int n = int(x.size());
+  if (linkage != Curve::kStraight && n >= 2) return new TSpline3("Spline", x.data(), y.data(), n, "b2e2", 0.0, 0.0);
+  return new TSpline1("Spline", x.data(), y.data(), n);
+}
+
 std::function<double(double)> Curve::Evaluator() const {
   std::vector<double> x, y;
   CurveKnots(points, x, y);
-  const int n = int(x.size());
-  if (linkage != kStraight && n >= 2) {
-    auto spline = std::make_shared<TSpline3>("Spline", x.data(), y.data(), n, "b2e2", 0.0, 0.0);
-    return [spline](double v) { return spline->Eval(v); };
-  }
-  return [x = std::move(x), y = std::move(y)](double v) {
-    return StraightSegmentValue(x.data(), y.data(), long(x.size()), v);
-  };
+  if (x.empty()) return [](double) { return 0.0; };
+  std::shared_ptr<const TSpline> spline(NewCurveSpline(x, y, linkage));
+  return [spline](double v) { return spline->Eval(v); };
 }
 
 void FillCurveTable(TH1& table, const std::function<double(double)>& curve) {

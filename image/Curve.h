@@ -10,6 +10,7 @@
 #include "platform/SettingsMembers.h"
 
 class TH1;
+class TSpline;
 
 namespace orv {
 
@@ -75,6 +76,11 @@ struct Curve {
 /// of its predecessor's x gives way, except the last point, which takes the
 /// place of the one before.
 void CurveKnots(const std::vector<Curve::Point>& points, std::vector<double>& x, std::vector<double>& y);
+
+/// A new spline through the knots (x strictly increasing) as a curve of this
+/// linkage draws and evaluates it: "Spline", natural cubic ("b2e2") with
+/// kSpline and two knots or more, otherwise straight segments (TSpline1).
+TSpline* NewCurveSpline(std::vector<double>& x, std::vector<double>& y, int linkage);
 
 /// Straight segments through n knots: y_k + (y_k − y_j)(v − x_k)/(x_k − x_j),
 /// k the last knot not above v (limited to the knots), j the next knot inside

@@ -9,7 +9,6 @@
 
 #include "TH1.h"
 #include "TSpline.h"
-#include "widgets/TSpline1.h"
 
 namespace {
 constexpr Size_t kPointSize = 0.8f;
@@ -252,11 +251,7 @@ void OrvCurves::UpdateSpline() {
   TPad::Clear("");  // no primitive list may still refer to the old spline
   delete fSpline;
   fSpline = nullptr;
-  const Int_t n = Int_t(kx.size());
-  if (fLinkage != 0 && n >= 2)
-    fSpline = new TSpline3("Spline", kx.data(), ky.data(), n, "b2e2", 0, 0);
-  else
-    fSpline = new TSpline1("Spline", kx.data(), ky.data(), n);
+  fSpline = orv::NewCurveSpline(kx, ky, fLinkage);
   if (TVirtualPad* canvas = GetCanvas()) canvas->cd();
 
   double vx1, vy1, vx2, vy2;

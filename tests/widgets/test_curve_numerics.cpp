@@ -13,7 +13,7 @@
 #include "widgets/OrvCurves.h"
 #include "widgets/OrvHistogramAxisScaling.h"
 #include "widgets/Orv_Histogram_Display.h"
-#include "widgets/TSpline1.h"
+#include "image/TSpline1.h"
 
 // Last: the X11 headers define macros that clash with the test framework's names.
 #include <FL/x.H>

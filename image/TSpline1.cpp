@@ -1,4 +1,4 @@
-#include "widgets/TSpline1.h"
+#include "image/TSpline1.h"
 
 #include "TError.h"
 #include "image/Curve.h"
