@@ -14,6 +14,13 @@
 //
 // The output again holds log2 luminance; black and white points, the tone
 // curve and saturation are applied afterwards by the shared post-processing.
+// Units: log2 luminance in and out; gradients in stops per sample of their level.
+//
+// The method follows R. Fattal, D. Lischinski, M. Werman, "Gradient Domain
+// High Dynamic Range Compression", ACM Transactions on Graphics 21(3)
+// (SIGGRAPH 2002): attenuation of large gradients across a Gaussian-like
+// pyramid and a Poisson solve. Here the solve is a coarse-to-fine relaxation
+// and the divergence carries per-level and per-luminance contrast factors.
 
 #include "compressor/CompressorParameters.h"
 #include "compressor/CompressorTables.h"

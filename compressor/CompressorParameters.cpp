@@ -1,5 +1,7 @@
 #include "compressor/CompressorParameters.h"
 
+#include "image/Log2.h"
+
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +25,7 @@ void CompressorParameters::SetLuminanceRange(double smallest, double largest)
 {
     if (!(smallest > 0.0) || !(largest > smallest) || !std::isfinite(largest))
         return;
-    // The divisor is ln 2 to the ten digits the luminance axis has always used.
-    intensityCurve.SetXRange(std::log(smallest) / 0.6931471806, std::log(largest) / 0.6931471806);
+    intensityCurve.SetXRange(Stops(smallest), Stops(largest));
 }
 
 void ReadCompressor(const SettingsObject& document, CompressorParameters& p, PostProcessingParameters& post)

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "compressor/CompressorOperator.h"
+#include "image/Log2.h"
 #include "platform/i18n.h"
 
 namespace {
@@ -227,7 +228,7 @@ void compressorMappingUI::SetSourceRange(double minimum, double maximum) {
   statistics.minimum = minimum;
   statistics.maximum = maximum;
   if (minimum > 0.0 && maximum > minimum && std::isfinite(maximum))
-    luminanceCurve->SetCurveXRange(std::log(minimum) / 0.6931471806, std::log(maximum) / 0.6931471806);
+    luminanceCurve->SetCurveXRange(orv::Stops(minimum), orv::Stops(maximum));
 }
 
 void compressorMappingUI::SetCompression(double v) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "image/Log2.h"
 #include "mapping/OperatorLevel.h"
 
 namespace orv {
@@ -24,7 +25,8 @@ float ReceptorCurve::Map(float p) const {
   // A pixel so dark that v + 1 rounds to 1 would map to log2 0 = −∞; keep it
   // at the darkest representable value instead.
   if (!(ratio >= std::numeric_limits<float>::min())) ratio = std::numeric_limits<float>::min();
-  return static_cast<float>(std::log(ratio) / 0.6931471806);
+  // ln of the float ratio, as the mapping has always taken it.
+  return static_cast<float>(std::log(ratio) / kLn2);
 }
 
 void ApplyReceptor(vigra::BasicImage<float>& output, const std::vector<OrvLevelImage>& levels,

@@ -10,6 +10,11 @@
 // towards the dark end. The logarithm's base moves smoothly from 2 in the
 // shadows to 10 near the maximum; Compression sets how fast (10: plain log10).
 // Units: log2 luminance in, log2 relative display luminance out.
+//
+// The method follows F. Drago, K. Myszkowski, T. Annen, N. Chiba, "Adaptive
+// Logarithmic Mapping For Displaying High Contrast Scenes", Computer Graphics
+// Forum 22(3) (Eurographics 2003), with the bias from Compression and an
+// exponent from Brightness applied to the luminance first.
 #include <vector>
 #include <vigra/basicimage.hxx>
 

@@ -1,7 +1,8 @@
 #pragma once
 // Simplex: the source's log2 luminance passes through unchanged; the whole tone
 // mapping is left to the post-processing curve, black and white points and
-// saturation.
+// saturation. Units: log2 luminance in and out. It follows no paper: it is
+// the plain tone curve a photographer would draw by hand.
 #include <vector>
 #include <vigra/basicimage.hxx>
 
