@@ -43,11 +43,20 @@ TEST(Simplex, RefusesListsWithoutOperatorLevelAndEmptyOutputs) {
   EXPECT_THROW(orv::ApplySimplex(empty, RegionList(8, 8)), vigra::PreconditionViolation);
 }
 
-TEST(Receptor, DefaultsGiveBrightnessExponentAndBias) {
-  const orv::ReceptorCurve curve({}, 1.0, 100.0);
-  EXPECT_FLOAT_EQ(curve.a, 0.85f);
-  EXPECT_NEAR(curve.k, std::log(0.85) / std::log(0.5), 1e-12);
-  EXPECT_NEAR(curve.k, 0.2345, 1e-4);
+// At full brightness the maximum stays at 0 while every darker pixel moves
+// down as Compression rises: the bias steepens the curve's foot. (At low
+// Compression pixels just below the maximum map slightly above it.)
+TEST(Receptor, RaisingCompressionDarkensEveryPixelBelowTheMaximum) {
+  const double logAverage = 0.5, maximum = 3000.0;
+  const float top = static_cast<float>(std::log2(maximum));
+  for (float below : {0.5f, 4.0f, 11.0f, 16.0f}) {
+    float previous = std::numeric_limits<float>::infinity();
+    for (double compression = 0.0; compression <= 10.0; compression += 2.5) {
+      const float out = orv::ReceptorCurve({compression, 10.0}, logAverage, maximum).Map(top - below);
+      EXPECT_LT(out, previous) << below << " stops below, Compression " << compression;
+      previous = out;
+    }
+  }
 }
 
 TEST(Receptor, PixelAtTheMaximumMapsToZeroAtFullBrightness) {

@@ -6,6 +6,7 @@
 
 #include "mapping/PostProcessing.h"
 #include "mapping/Pyramid.h"
+#include "mapping/ToneCurve.h"
 #include "mapping/ReceptorOperator.h"
 #include "mapping/SimplexOperator.h"
 #include "mapping/receptorMappingUI.h"
@@ -202,6 +203,40 @@ TEST(OperatorPanels, FreshPanelsSaveWhatTheDefaultParametersWrite) {
   receptor.Save(saved);
   orv::WriteReceptor(written, parameters, post);
   EXPECT_EQ(saved.dump(), written.dump());
+}
+
+}  // namespace
+
+namespace {
+
+// The panel frames its curve with its widgets; the numerics frame the same
+// values without any: the tables agree entry for entry.
+TEST(OperatorPanels, TheCurveTableFromAnOverviewNeedsNoWidget) {
+  struct Case {
+    float (*value)(int, int);
+    double black, white;
+  } cases[] = {{Ramp, 1.0, 1.0}, {Ramp, 1.25, 0.5}, {[](int x, int y) { return -9.0f + 0.75f * x - 0.1f * y; }, 0.8, 1.0}};
+  for (const Case& c : cases) {
+    simplexMappingUI panel(0, 25, 416, 350);
+    nlohmann::ordered_json settings = nlohmann::ordered_json::object();
+    panel.Save(settings);
+    settings["Simplex"]["PostProcessing"]["Black"] = c.black;
+    settings["Simplex"]["PostProcessing"]["White"] = c.white;
+    panel.Load(settings);
+    orv::PostProcessingParameters post = panel.PostProcessing();
+
+    vigra::BasicImage<float> output(12, 11);
+    panel.ApplyOperator(output, WholeImage(12, 11, c.value), true);
+    panel.RebuildCurveTable();
+    const auto table = orv::FrameToneCurve(post, output);
+
+    const TH1D& shown = *panel.CurveTable();
+    ASSERT_EQ(table->GetNbinsX(), shown.GetNbinsX()) << c.black << ", " << c.white;
+    EXPECT_EQ(table->GetXaxis()->GetXmin(), shown.GetXaxis()->GetXmin());
+    EXPECT_EQ(table->GetXaxis()->GetXmax(), shown.GetXaxis()->GetXmax());
+    for (int bin = 0; bin <= table->GetNbinsX() + 1; ++bin)
+      ASSERT_EQ(table->GetBinContent(bin), shown.GetBinContent(bin)) << "bin " << bin;
+  }
 }
 
 }  // namespace
