@@ -50,7 +50,7 @@ OrvMappingBase::OrvMappingBase(int x, int y, int w, int h, const char* label) : 
   curveEditor->rangeDragged.connect(sigc::mem_fun(*this, &OrvMappingBase::ShowEndPoints));
   axisScaling->scalingChanged.connect([this] {
     axisScalingValue = axisScaling->GetScaling();
-    histogramDisplay->fLogY = axisScalingValue;
+    histogramDisplay->SetLogY(axisScalingValue);
     histogramDisplay->SetHistogram(luminanceHistogram);
     postPack->redraw();
   });
@@ -70,7 +70,7 @@ void OrvMappingBase::ResetPostProcessing() {
   blackFactor = defaults.black;
   whiteFactor = defaults.white;
   axisScalingValue = defaults.axisScaling;
-  histogramDisplay->fLogY = axisScalingValue;
+  histogramDisplay->SetLogY(axisScalingValue);
   axisScaling->SetScaling(axisScalingValue);
   // The default curve in the frame the curve has now.
   double x1, y1, x2, y2;
@@ -99,7 +99,7 @@ void OrvMappingBase::SetPostProcessing(const orv::PostProcessingParameters& p) {
   curveEditor->SetCurvePoints(p.curve);
   if (p.axisScaling != axisScalingValue) {
     axisScalingValue = p.axisScaling;
-    histogramDisplay->fLogY = axisScalingValue;
+    histogramDisplay->SetLogY(axisScalingValue);
     axisScaling->SetScaling(axisScalingValue);
   }
   if (p.curve.linkage != pointLinkage->GetLinkage()) pointLinkage->SetLinkage(p.curve.linkage);
@@ -138,8 +138,7 @@ void OrvMappingBase::ShowEndPoints() {
   if (points.size() < 2) return;
   displayMin = points.front().GetX();
   displayMax = points.back().GetX();
-  histogramDisplay->fDisplayMin = displayMin;
-  histogramDisplay->fDisplayMax = displayMax;
+  histogramDisplay->SetDisplayRange(displayMin, displayMax);
   histogramDisplay->SetHistogram(luminanceHistogram);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // "Left axis scaling:" with "Linear" and "Logarithmic", placed beside a histogram display. The
-// owner sets the display's fLogY from GetScaling() and shows the histogram again when
+// owner sets the display's SetLogY from GetScaling() and shows the histogram again when
 // scalingChanged fires.
 #include <sigc++/sigc++.h>
 

@@ -22,8 +22,8 @@ class Orv_Histogram_Display : public Fl_TPad, public sigc::trackable {
   Orv_Histogram_Display(int x, int y, int w, int h, const char* label = nullptr);
   ~Orv_Histogram_Display() override;
 
-  /// Shows source between fDisplayMin and fDisplayMax in w() / 2 bins, on a logarithmic vertical
-  /// axis when fLogY is set. The previous histogram is deleted; source stays the caller's. A null
+  /// Shows source between the display range's ends in w() / 2 bins, on a logarithmic vertical
+  /// axis when the scaling is set. The previous histogram is deleted; source stays the caller's. A null
   /// source leaves the pad empty.
   void SetHistogram(const TH1* source);
   void SetHistogram(const LogLuminanceHistogram& source);
@@ -36,7 +36,19 @@ class Orv_Histogram_Display : public Fl_TPad, public sigc::trackable {
 
   /// The histogram last passed to SetHistogram (not owned).
   const TH1* fSource = nullptr;
-  /// Shown x range and vertical scaling; set by the owner, they take effect at SetHistogram.
+  /// Shown x range and vertical scaling, as the owner's values say; they take effect at the next
+  /// SetHistogram.
+  void SetDisplayRange(double min, double max)
+  {
+    fDisplayMin = min;
+    fDisplayMax = max;
+  }
+  void SetLogY(int logY) { fLogY = logY; }
+  double GetDisplayMin() const { return fDisplayMin; }
+  double GetDisplayMax() const { return fDisplayMax; }
+  int GetLogY() const { return fLogY; }
+
+ private:
   double fDisplayMin = 0;
   double fDisplayMax = 1;
   int fLogY = 0;

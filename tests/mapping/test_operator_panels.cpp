@@ -34,8 +34,8 @@ TEST(OperatorPanels, SimplexOverviewFramesTheCurveBetweenBlackAndWhite) {
     for (int x = 0; x < 12; ++x) ASSERT_EQ(output(x, y), Ramp(x, y));
   EXPECT_EQ(panel.DataMin(), -6.0);
   EXPECT_EQ(panel.DataMax(), 2.0);
-  EXPECT_DOUBLE_EQ(panel.histogramDisplay->fDisplayMin, -6.0);
-  EXPECT_DOUBLE_EQ(panel.histogramDisplay->fDisplayMax, 2.0);
+  EXPECT_DOUBLE_EQ(panel.histogramDisplay->GetDisplayMin(), -6.0);
+  EXPECT_DOUBLE_EQ(panel.histogramDisplay->GetDisplayMax(), 2.0);
 
   panel.RebuildCurveTable();
   const TH1D& table = *panel.CurveTable();

@@ -74,8 +74,7 @@ int main(int argc, char** argv) {
   auto showEndPoints = [&] {
     std::vector<TMarker> now;
     curves.GetPoints(now, false);
-    display.fDisplayMin = now.front().GetX();
-    display.fDisplayMax = now.back().GetX();
+    display.SetDisplayRange(now.front().GetX(), now.back().GetX());
     display.SetHistogram(&scene);
   };
   showEndPoints();
@@ -83,7 +82,7 @@ int main(int argc, char** argv) {
     signal->connect([&] { display.redraw(); });
   curves.rangeDragged.connect(showEndPoints);
   scaling.scalingChanged.connect([&] {
-    display.fLogY = scaling.GetScaling();
+    display.SetLogY(scaling.GetScaling());
     display.SetHistogram(&scene);
     window.redraw();
   });

@@ -333,9 +333,9 @@ TEST(RebinForDisplay, SumsSourceBinsByCentreWithUnderAndOverflowAndNormalises) {
 TEST(Orv_Histogram_Display, ShowsTheSourceInHalfTheWidthOverTheDisplayRange) {
   Orv_Histogram_Display display(0, 0, 275, 200);
   EXPECT_EQ(display.fSource, nullptr);
-  EXPECT_EQ(display.fDisplayMin, 0);
-  EXPECT_EQ(display.fDisplayMax, 1);
-  EXPECT_EQ(display.fLogY, 0);
+  EXPECT_EQ(display.GetDisplayMin(), 0);
+  EXPECT_EQ(display.GetDisplayMax(), 1);
+  EXPECT_EQ(display.GetLogY(), 0);
   EXPECT_EQ(display.GetDisplayHistogram(), nullptr);
   EXPECT_EQ(display.GetLeftMargin(), 0);
   EXPECT_EQ(display.GetTopMargin(), 0);
@@ -343,7 +343,7 @@ TEST(Orv_Histogram_Display, ShowsTheSourceInHalfTheWidthOverTheDisplayRange) {
   TH1D source("source", "", 10, 0, 2);  // one filled bin inside the range, one beyond it
   source.SetDirectory(nullptr);
   source.SetBinContent(3, 40);  // centre 0.5
-  source.SetBinContent(7, 90);  // centre 1.3: past fDisplayMax
+  source.SetBinContent(7, 90);  // centre 1.3: past the display range
   display.SetHistogram(&source);
   EXPECT_EQ(display.fSource, &source);
   TH1D* shown = display.GetDisplayHistogram();
@@ -357,9 +357,8 @@ TEST(Orv_Histogram_Display, ShowsTheSourceInHalfTheWidthOverTheDisplayRange) {
   EXPECT_DOUBLE_EQ(shown->GetBinContent(138), 90.0 / 40) << "beyond the range: overflow, not shown";
   EXPECT_EQ(shown->GetFillColor(), 18);
 
-  display.fDisplayMin = 0.4;
-  display.fDisplayMax = 1.4;
-  display.fLogY = 1;
+  display.SetDisplayRange(0.4, 1.4);
+  display.SetLogY(1);
   display.SetHistogram(&source);
   EXPECT_EQ(display.GetListOfPrimitives()->GetSize(), 1) << "the previous histogram is gone";
   EXPECT_EQ(display.GetLogy(), 1);
@@ -367,7 +366,7 @@ TEST(Orv_Histogram_Display, ShowsTheSourceInHalfTheWidthOverTheDisplayRange) {
   EXPECT_EQ(shown->GetXaxis()->GetXmin(), 0.4);
   EXPECT_DOUBLE_EQ(shown->GetBinContent(shown->FindBin(1.3)), 1) << "now inside and the highest";
 
-  display.fLogY = 0;
+  display.SetLogY(0);
   display.SetHistogram(nullptr);
   EXPECT_EQ(display.GetListOfPrimitives()->GetSize(), 0);
   EXPECT_EQ(display.GetLogy(), 0);
