@@ -8,7 +8,7 @@
 
 #include "platform/DataFolder.h"
 #include "platform/Display.h"
-#include "platform/OwnedWindow.h"
+#include "host/OwnedByHost.h"
 #include "platform/i18n.h"
 
 namespace {

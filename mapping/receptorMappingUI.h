@@ -18,6 +18,8 @@ class receptorMappingUI : public OrvMappingBase {
   void resize(int x, int y, int w, int h) override;
 
   void SetStatistics(const orv::SourceStatistics& value) { statistics = value; }
+  void SetLogAverage(double value) { statistics.logAverage = value; }
+  void SetMaximum(double value) { statistics.maximum = value; }
   const orv::SourceStatistics& Statistics() const { return statistics; }
   /// The values shown in the number fields.
   orv::ReceptorParameters Parameters() const;
