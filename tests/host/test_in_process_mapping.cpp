@@ -11,6 +11,17 @@
 #include "hostapp/SampleScene.h"
 #include "mapping/ToneMapImage.h"
 
+// The host decodes files in a forked child, which the thread sanitizer's
+// runtime does not survive; that build maps the generated scene only.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ORV_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define ORV_THREAD_SANITIZER 1
+#endif
+
 namespace {
 
 orv::RgbFloatImage ToImage(const orvhost::DecodedImage& decoded) {
@@ -44,8 +55,10 @@ double LargestDifference(const orvhost::DecodedImage& decoded, orv::OperatorKind
 TEST(InProcessMapping, EqualsThePluginThroughTheHostWithinOneCodeValue) {
   std::vector<std::pair<std::string, orvhost::DecodedImage>> images{
       {"sample scene", orvhost::MakeSampleScene(650, 420)}};
+#ifndef ORV_THREAD_SANITIZER
   const std::string photo = std::string(ORV_SHARED_TESTDATA) + "/exr/MtTamWest.exr";
   if (std::filesystem::exists(photo)) images.emplace_back("MtTamWest.exr", orvhost::DecodeImageFile(photo));
+#endif
   for (const auto& [name, decoded] : images)
     for (orv::OperatorKind kind :
          {orv::OperatorKind::Simplex, orv::OperatorKind::Receptor, orv::OperatorKind::Compressor}) {
