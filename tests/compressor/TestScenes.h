@@ -58,8 +58,18 @@ inline OrvLevelImage PlainLevel(int w, int h, const std::vector<float>& rows = {
     // Margins as the stage gives them, clipped at the edges: the samples are
     // exactly the level, and the pole bits survive because the margin is cut short.
     const int mx = std::min(w, 10), my = std::min(h, 10);
-    OrvLevelImage level(w, h, 0, 0, w, h, w, h, -mx, -my, mx, my, 0, 0, 0, 0, 1, 1, flags, zenith,
-                        nadir, meanGradient);
+    OrvLevelImage::Geometry g;
+    g.destinationWidth = g.columnCount = g.sourceWidth = w;
+    g.destinationHeight = g.rowCount = g.sourceHeight = h;
+    g.marginBeforeX = -mx;
+    g.marginBeforeY = -my;
+    g.marginAfterX = mx;
+    g.marginAfterY = my;
+    g.flags = flags;
+    g.zenithValue = zenith;
+    g.nadirValue = nadir;
+    g.meanGradient = meanGradient;
+    OrvLevelImage level(g);
     level.FillValue(0.0f);
     if (!rows.empty())
         for (int y = 0; y < h; ++y)
