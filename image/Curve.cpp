@@ -83,21 +83,17 @@ void Curve::SetXRange(double x1, double x2) {
   xMax = x2;
 }
 
-namespace {
-
-// v mapped from [a1, a2] onto [c1, c2]; an empty source range sends it to c1.
-struct AxisMap {
-  AxisMap(double a1, double a2, double c1, double c2) : a1(a1), c1(c1), s(a2 != a1 ? (c2 - c1) / (a2 - a1) : 0) {}
-  double operator()(double v) const { return c1 + s * (v - a1); }
-  double a1, c1, s;
-};
-
-}  // namespace
+Curve::Point MapBetween(const CurveFrame& from, const CurveFrame& to, Curve::Point p) {
+  const double sx = from.x2 != from.x1 ? (to.x2 - to.x1) / (from.x2 - from.x1) : 0;
+  const double sy = from.y2 != from.y1 ? (to.y2 - to.y1) / (from.y2 - from.y1) : 0;
+  return {to.x1 + sx * (p.x - from.x1), to.y1 + sy * (p.y - from.y1)};
+}
 
 void Curve::Reframe(double x1, double y1, double x2, double y2) {
-  const AxisMap mx(xMin, xMax, x1, x2), my(yMin, yMax, y1, y2);
-  for (Point& p : points) p = {mx(p.x), my(p.y)};
-  view = {mx(view.x1), my(view.y1), mx(view.x2), my(view.y2)};
+  const CurveFrame from{xMin, yMin, xMax, yMax}, to{x1, y1, x2, y2};
+  for (Point& p : points) p = MapBetween(from, to, p);
+  const Point low = MapBetween(from, to, {view.x1, view.y1}), high = MapBetween(from, to, {view.x2, view.y2});
+  view = {low.x, low.y, high.x, high.y};
   xMin = x1;
   yMin = y1;
   xMax = x2;
@@ -105,9 +101,9 @@ void Curve::Reframe(double x1, double y1, double x2, double y2) {
 }
 
 void Curve::Stretch(double x1, double y1, double x2, double y2) {
-  const AxisMap mx(view.x1, view.x2, x1, x2), my(view.y1, view.y2, y1, y2);
-  for (Point& p : points) p = {mx(p.x), my(p.y)};
-  view = {x1, y1, x2, y2};
+  const CurveFrame to{x1, y1, x2, y2};
+  for (Point& p : points) p = MapBetween(view, to, p);
+  view = to;
   if (!points.empty()) {
     points.front().x = x1;
     points.back().x = x2;
@@ -133,22 +129,16 @@ void ReadCurvePoints(const SettingsObject& object, const char* key, Curve& curve
   if (points.size() < 2) return;
   std::stable_sort(points.begin(), points.end(),
                    [](const Curve::Point& a, const Curve::Point& b) { return a.x < b.x; });
-  // From the unit square onto the view; a view without width or height sends
-  // that coordinate to its lower edge.
-  const CurveFrame& v = curve.view;
-  const double sx = (v.x2 - v.x1) / (1.0 - 0.0), sy = (v.y2 - v.y1) / (1.0 - 0.0);
-  for (Curve::Point& p : points) p = {v.x1 + sx * (p.x - 0.0), v.y1 + sy * (p.y - 0.0)};
+  for (Curve::Point& p : points) p = MapBetween(CurveFrame{}, curve.view, p);  // from the unit square
   curve.points = std::move(points);
 }
 
 void WriteCurvePoints(SettingsObject& object, const char* key, const Curve& curve) {
-  const CurveFrame& v = curve.view;
-  const double sx = v.x2 != v.x1 ? (1.0 - 0.0) / (v.x2 - v.x1) : 0;
-  const double sy = v.y2 != v.y1 ? (1.0 - 0.0) / (v.y2 - v.y1) : 0;
   SettingsObject list = SettingsObject::array();
   for (const Curve::Point& p : curve.points) {
-    list.push_back(0.0 + sx * (p.x - v.x1));
-    list.push_back(0.0 + sy * (p.y - v.y1));
+    const Curve::Point q = MapBetween(curve.view, CurveFrame{}, p);  // onto the unit square
+    list.push_back(q.x);
+    list.push_back(q.y);
   }
   object[key] = std::move(list);
 }

@@ -72,6 +72,11 @@ struct Curve {
   void ShiftY(double d, double low, double high);
 };
 
+/// p mapped from the rectangle `from` onto `to`; a rectangle without width or
+/// height sends that coordinate to the target's lower edge. Every change of a
+/// curve's frame or view, in the editor and here, maps its points with this.
+Curve::Point MapBetween(const CurveFrame& from, const CurveFrame& to, Curve::Point p);
+
 /// The knots a curve goes through, x strictly increasing: a point at or left
 /// of its predecessor's x gives way, except the last point, which takes the
 /// place of the one before.

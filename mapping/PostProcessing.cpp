@@ -65,8 +65,8 @@ Curve PostProcessingParameters::DefaultToneCurve(double x1, double x2) {
   // white lowered to 0: the same arithmetic, so the points match exactly.
   constexpr double y1 = -8.0, y2 = 2.0;
   Curve curve = Curve::Flat(x1, x2, y1, y2, y1);
-  const double sx = (x2 - x1) / (1.0 - 0.0), sy = (y2 - y1) / (1.0 - 0.0);
-  curve.points = {{x1 + sx * 0.0, y1 + sy * 0.0}, {x1 + sx * 1.0, 0.0}};
+  curve.points = {MapBetween(CurveFrame{}, curve.view, {0.0, 0.0}), MapBetween(CurveFrame{}, curve.view, {1.0, 1.0})};
+  curve.points.back().y = 0.0;
   return curve;
 }
 

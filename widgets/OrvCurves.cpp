@@ -23,11 +23,11 @@ TMarker MakePoint(double x, double y) {
 // A rectangle without width or height sends that coordinate to the target's lower edge.
 void MapPoints(std::vector<TMarker>& points, double a1, double b1, double a2, double b2, double c1, double d1,
                double c2, double d2) {
-  const double sx = a2 != a1 ? (c2 - c1) / (a2 - a1) : 0;
-  const double sy = b2 != b1 ? (d2 - d1) / (b2 - b1) : 0;
+  const orv::CurveFrame from{a1, b1, a2, b2}, to{c1, d1, c2, d2};
   for (TMarker& p : points) {
-    p.SetX(c1 + sx * (p.GetX() - a1));
-    p.SetY(d1 + sy * (p.GetY() - b1));
+    const orv::Curve::Point q = orv::MapBetween(from, to, {p.GetX(), p.GetY()});
+    p.SetX(q.x);
+    p.SetY(q.y);
   }
 }
 
