@@ -1,6 +1,7 @@
 #include "dialog/OrvRunContext.h"
 
 #include <cstdlib>
+#include <string>
 
 OrvRunContext::OrvRunContext() {
   // Tables change only here, on the host's thread, while no render runs.
@@ -13,4 +14,6 @@ void OrvRunContext::ApplyDefaults() {
   // stored settings choose it.
   if (const char* name = std::getenv("ORVELLINE_OPERATOR"))
     if (const auto kind = orv::OperatorByName(name)) operators_.active = *kind;
+  const char* autoLevels = std::getenv("ORVELLINE_AUTO_LEVELS");
+  autoLevels_ = autoLevels && std::string(autoLevels) == "1";
 }

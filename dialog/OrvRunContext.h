@@ -17,6 +17,10 @@ class OrvRunContext {
   /// profile the document profile and build the colour tables from it.
   void ApplyDefaults();
 
+  /// A run without dialog applies "Auto" to the post-processing after the
+  /// overview (ORVELLINE_AUTO_LEVELS=1, read by ApplyDefaults).
+  bool AutoLevels() const { return autoLevels_; }
+
   OrvMappingStage& Stage() { return stage_; }
   const OrvMappingStage& Stage() const { return stage_; }
   /// Output tables and display transform of the current document profile.
@@ -30,4 +34,5 @@ class OrvRunContext {
   orv::ColourTables colours_;
   OrvMappingStage stage_;
   orv::OperatorChoice operators_;
+  bool autoLevels_ = false;
 };

@@ -59,6 +59,7 @@ void MapFullImage(OrvRunContext* context, int threads) {
       context->ApplyDefaults();
       ReadSource(*context);
       AnalyseOverview(*context);
+      if (context->AutoLevels()) context->Operators().Active().ApplyAutoLevels();
       RenderOverview(*context);
     }
     SetResult(kResultOk);

@@ -24,6 +24,9 @@ std::string UsageText() {
       "  --depth 8|16|32   document depth (default: 32 for floating-point files, else the file's own)\n"
       "  --operator NAME   Simplex, Receptor or Compressor (default: Compressor) for a run without\n"
       "                    dialog; passed to the plug-in as ORVELLINE_OPERATOR\n"
+      "  --auto-levels     black point, white point and tone curve chosen from the picture (the\n"
+      "                    post-processing's \"Auto\") for a run without dialog; passed to the\n"
+      "                    plug-in as ORVELLINE_AUTO_LEVELS=1\n"
       "  --sample          tone-map the built-in sample scene (OUTPUT may then be replaced)\n"
       "  --big-document    hand the plug-in 32-bit coordinates\n"
       "  --about           show the plug-in's about window and exit\n"
@@ -56,6 +59,8 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
       noDialog = true;
     } else if (arg == "--replay") {
       replay = true;
+    } else if (arg == "--auto-levels") {
+      line.autoLevels = true;
     } else if (arg == "--sample") {
       line.sample = true;
     } else if (arg == "--big-document") {

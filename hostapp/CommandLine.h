@@ -28,6 +28,7 @@ struct CommandLine {
   bool version = false;
   std::string plugin;
   std::string op;  // Simplex, Receptor or Compressor; empty: the plug-in's choice
+  bool autoLevels = false;  // --auto-levels: the plug-in's "Auto" before the render
 };
 
 /// Parses argv; on a usage error returns nothing and sets `error`.

@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
   }
 
   if (!line->op.empty()) ::setenv("ORVELLINE_OPERATOR", line->op.c_str(), 1);
+  if (line->autoLevels) ::setenv("ORVELLINE_AUTO_LEVELS", "1", 1);
 
   HostOptions options;
   options.bigDocument = line->bigDocument;

@@ -2,6 +2,9 @@
 
 #include <FL/Fl_Box.H>
 
+#include <algorithm>
+
+#include "mapping/AutoLevels.h"
 #include "mapping/ToneCurve.h"
 #include "platform/i18n.h"
 
@@ -34,6 +37,12 @@ OrvMappingBase::OrvMappingBase(int x, int y, int w, int h, const char* label) : 
   saturationControl->labelsize(12);
   saturationControl->Configure(0.0, 2.0, 0.02, _("Regulates the color saturation."));
   saturationControl->value(1.0);
+  // In the free space right of the saturation slider, so nothing moves.
+  autoLevelsButton = new Fl_Button(280, 500, 65, 20, _("Auto"));
+  autoLevelsButton->labelsize(12);
+  autoLevelsButton->tooltip(_("Sets the black point, the white point and the tone curve from the histogram."));
+  autoLevelsButton->callback([](Fl_Widget*, void* self) { static_cast<OrvMappingBase*>(self)->ApplyAutoLevels(); },
+                             this);
   Fl_Group::current()->end();
   layoutPack->end();
   postPack->end();
@@ -151,6 +160,25 @@ void OrvMappingBase::RebuildCurveTable() {
 void OrvMappingBase::SetSaturation(double value) {
   saturationControl->value(value);
   if (saturationControl->changed()) mappingChanged.emit();
+}
+
+void OrvMappingBase::ApplyAutoLevels() {
+  const orv::PostProcessingParameters before = PostProcessing();
+  const orv::PostProcessingParameters p = orv::AutoLevels(*luminanceHistogram.Histogram(), before);
+  const auto samePoint = [](const orv::Curve::Point& a, const orv::Curve::Point& b) {
+    return a.x == b.x && a.y == b.y;
+  };
+  if (p.black == before.black && p.white == before.white &&
+      std::equal(p.curve.points.begin(), p.curve.points.end(), before.curve.points.begin(), before.curve.points.end(),
+                 samePoint))
+    return;
+  double x1, y1, x2, y2;
+  curveEditor->GetVisibleRange(x1, y1, x2, y2);
+  curveEditor->StretchRange(p.curve.view.x1, y1, p.curve.view.x2, y2);
+  SetPostProcessing(p);
+  ShowEndPoints();
+  postPack->redraw();
+  mappingChanged.emit();
 }
 
 void OrvMappingBase::LoadPostProcessing(const nlohmann::ordered_json& operatorObject, const char* member) {

@@ -44,6 +44,10 @@ class OrvMappingBase : public Fl_Group, public sigc::trackable {
   /// The histogram display shows the range between the curve's end points.
   void ShowEndPoints();
   void SetSaturation(double value);
+  /// "Auto": black, white and curve chosen from the histogram of the last
+  /// overview, shown and announced as one edit; nothing happens before an
+  /// overview has filled the histogram.
+  void ApplyAutoLevels();
 
   /// The post-processing values the widgets show.
   orv::PostProcessingParameters PostProcessing() const;
@@ -85,6 +89,8 @@ class OrvMappingBase : public Fl_Group, public sigc::trackable {
   OrvHistogramAxisScaling* axisScaling;
   OrvCurvePointLinkage* pointLinkage;
   Orv_Input_Slider* saturationControl;
+  /// "Auto", beside the saturation: ApplyAutoLevels().
+  Fl_Button* autoLevelsButton;
 
  protected:
   /// The operator panels' resize: the parameter area stays horizontally centred.

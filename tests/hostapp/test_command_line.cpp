@@ -213,6 +213,30 @@ TEST_F(CommandLine, SampleSceneRendersWithoutADisplay) {
   EXPECT_GT(*high, 0.95f * 65535);
 }
 
+// --auto-levels reaches the plug-in: the dim sample scene comes out near
+// mid-grey, still with deep shadows and near-white highlights.
+TEST_F(CommandLine, AutoLevelsBrightensTheDimSampleScene) {
+  double mean[2] = {0, 0};
+  for (bool autoLevels : {false, true}) {
+    const fs::path out = dir / (autoLevels ? "auto.png" : "plain.png");
+    std::vector<std::string> args = {"-q", "--sample", out.string()};
+    if (autoLevels) args.insert(args.begin(), "--auto-levels");
+    const ProgramRun run = RunOrvelline(args, kHeadless);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const orvhost::DecodedImage image = orvhost::DecodeImageFile(out.string());
+    double sum = 0;
+    for (float v : image.rgb) sum += v / 65535.0;
+    mean[autoLevels] = sum / double(image.rgb.size());
+    const auto [low, high] = std::minmax_element(image.rgb.begin(), image.rgb.end());
+    EXPECT_LT(*low, 0.05f * 65535) << autoLevels;
+    EXPECT_GT(*high, 0.95f * 65535) << autoLevels;
+  }
+  EXPECT_LT(mean[false], 0.3);
+  EXPECT_GT(mean[true], 0.38);
+  EXPECT_LT(mean[true], 0.55);
+  EXPECT_NE(RunOrvelline({"--help"}).out.find("--auto-levels"), std::string::npos);
+}
+
 // The same picture tone-mapped from documents of every depth keeps its range
 // (deep shadows and near-white highlights). 8 and 16 bits hold the same
 // clipped picture, so through the linearisation tables their results agree.

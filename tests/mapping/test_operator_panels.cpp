@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "image/LogLuminanceHistogram.h"
+#include "mapping/AutoLevels.h"
 #include "mapping/PostProcessing.h"
 #include "mapping/Pyramid.h"
 #include "mapping/ToneCurve.h"
@@ -237,6 +239,56 @@ TEST(OperatorPanels, TheCurveTableFromAnOverviewNeedsNoWidget) {
     for (int bin = 0; bin <= table->GetNbinsX() + 1; ++bin)
       ASSERT_EQ(table->GetBinContent(bin), shown.GetBinContent(bin)) << "bin " << bin;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// "Auto" in a panel: one announced edit, the numerics' choice, and ordinary
+// state that a saved document brings back.
+TEST(OperatorPanels, AutoIsOneEditThatSavesAndLoadsLikeAnyOther) {
+  simplexMappingUI panel(0, 25, 416, 350);
+  int signals = 0;
+  panel.mappingChanged.connect([&] { ++signals; });
+  const std::string fresh = [&] {
+    nlohmann::ordered_json settings = nlohmann::ordered_json::object();
+    panel.Save(settings);
+    return settings.dump();
+  }();
+  panel.autoLevelsButton->do_callback();
+  EXPECT_EQ(signals, 0) << "no overview yet: nothing to measure";
+
+  // A dim ramp and one bright sample far above it.
+  const auto scene = [](int x, int y) { return x == 0 && y == 0 ? 9.0f : -7.0f + 0.1f * x + 0.05f * y; };
+  const auto levels = WholeImage(60, 40, scene);
+  vigra::BasicImage<float> output(60, 40);
+  panel.ApplyOperator(output, levels, true);
+  panel.autoLevelsButton->do_callback();
+  EXPECT_EQ(signals, 1);
+
+  LogLuminanceHistogram record;
+  orv::FillLuminanceHistogram(*record.Histogram(), output, orv::MeasureOutput(output));
+  const orv::PostProcessingParameters expected = orv::AutoLevels(*record.Histogram(), orv::PostProcessingParameters{});
+  EXPECT_DOUBLE_EQ(panel.BlackFactor(), expected.black);
+  EXPECT_DOUBLE_EQ(panel.WhiteFactor(), expected.white);
+  EXPECT_LT(panel.DisplayMax(), 1.0) << "the bright sample at 9 no longer sets white";
+  EXPECT_DOUBLE_EQ(panel.histogramDisplay->GetDisplayMax(), panel.DisplayMax());
+  EXPECT_EQ(panel.curveEditor->GetCurve().points.size(), expected.curve.points.size());
+
+  nlohmann::ordered_json settings = nlohmann::ordered_json::object();
+  panel.Save(settings);
+  EXPECT_NE(settings.dump(), fresh);
+  simplexMappingUI again(0, 25, 416, 350);
+  again.Load(settings);
+  vigra::BasicImage<float> outputAgain(60, 40);
+  again.ApplyOperator(outputAgain, levels, true);
+  panel.RebuildCurveTable();
+  again.RebuildCurveTable();
+  const TH1D &table = *panel.CurveTable(), &tableAgain = *again.CurveTable();
+  ASSERT_EQ(table.GetNbinsX(), tableAgain.GetNbinsX());
+  for (int bin = 0; bin <= table.GetNbinsX() + 1; ++bin)
+    ASSERT_NEAR(table.GetBinContent(bin), tableAgain.GetBinContent(bin), 1e-9) << "bin " << bin;
 }
 
 }  // namespace
