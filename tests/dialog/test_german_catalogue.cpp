@@ -81,7 +81,8 @@ TEST_F(German, PanelsAndTheProgressWindowSpeakGerman) {
   std::set<std::string> texts = Texts(receptorWindow);
   texts.merge(Texts(compressorWindow));
   for (const char* text : {"Nachbearbeitung", "Helligkeit", "Kompression ", "Sättigung ", "Glättung", "Standard",
-                           "Kurvenpunkte:", "Linke Achse:", "Logarithmisch", "Regelt die Farbsättigung."})
+                           "Kurvenpunkte:", "Linke Achse:", "Logarithmisch", "Regelt die Farbsättigung.",
+                           "Setzt Schwarzpunkt, Weißpunkt und Tonkurve nach dem Histogramm."})
     EXPECT_EQ(texts.count(text), 1u) << text;
   Screenshot(receptorWindow, "receptor_panel_de.png");
   Screenshot(compressorWindow, "compressor_panel_de.png");
