@@ -21,8 +21,11 @@ class TH1;
 
 namespace orv {
 
+// The defaults were chosen with the quality index on real pictures: harder
+// clipping added contrast to pictures that were already fine, a lower band
+// left colourful ones dark (the mean is predicted for grey).
 struct AutoLevelsOptions {
-  /// Share of the samples left darker than the black point and brighter than the white point.
+  /// Quantiles of the black and white point: 0.05 % of the samples go black, 0.3 % white.
   double blackQuantile = 0.0005;
   double whiteQuantile = 0.997;
   /// Band of mean sRGB values (0 … 1) the mid-tones are kept in: a picture
@@ -30,7 +33,7 @@ struct AutoLevelsOptions {
   /// bent until the mean reaches the nearer edge.
   double meanLow = 0.44;
   double meanHigh = 0.50;
-  /// Range of the curve's bend a; −0.8 raises the shadows' slope to 5, 3 to 1/4 of the line's.
+  /// Range of the bend a; the slope at black is 1/(1 + a) of the line's: 5 at −0.8, 1/4 at 3.
   double bendMin = -0.8;
   double bendMax = 3.0;
   /// The black and white points stay at least this far apart (log2), within the data.
