@@ -5,6 +5,7 @@
 // input tables (0 … 65535, 65535 = white) and re-encoded through the run's output
 // tables; 32-bit samples are linear already (1.0 = white) and bypass both tables.
 // Only the first three target channels (red, green, blue) are read or written.
+#include <cmath>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -43,12 +44,13 @@ std::mutex& HostCriticalSection();
 
 /// Linear value of host sample s of channel k.
 /// 8 bits: input table k at s × 257. 16 bits (host range 0 … 32768): input table k
-/// at ⌊s × 65535/32768⌋ modulo 65536. 32 bits: s itself.
+/// at ⌊s × 65535/32768⌋ modulo 65536. 32 bits: s itself, finite negative values
+/// as 0 (a negative component would enter the colour ratio and saturate the pixel).
 inline float SourceSample(const ColourChannelTables& input, int k, std::uint8_t s) { return input[k][s * 257u]; }
 inline float SourceSample(const ColourChannelTables& input, int k, std::uint16_t s) {
   return input[k][static_cast<std::uint32_t>(s * 1.999969482421875) & 0xFFFFu];
 }
-inline float SourceSample(const ColourChannelTables&, int, float s) { return s; }
+inline float SourceSample(const ColourChannelTables&, int, float s) { return s < 0.0f && std::isfinite(s) ? 0.0f : s; }
 
 /// Output table index of a linear value: ⌊v⌋ limited to 0 … 65535 (NaN gives 0),
 /// so a value just below 0 stays black instead of wrapping to white.

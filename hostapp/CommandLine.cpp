@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "hostapp/ImageFiles.h"
+
 namespace orvhost {
 
 std::string UsageText() {
@@ -12,7 +14,10 @@ std::string UsageText() {
       "Without INPUT a built-in sample scene is used; a lone OUTPUT that already exists is\n"
       "refused (it is most likely a picture meant as INPUT) unless --sample is given.\n"
       "\n"
-      "Inputs:  OpenEXR, Radiance HDR, TIFF, PNG, JPEG, PNM.\n"
+      "Inputs:  OpenEXR, Radiance HDR, TIFF, PNG, JPEG, PNM and the other formats OpenImageIO\n"
+      "         reads. Grey, palette and CMYK pictures are converted to RGB, CIELab ones refused.\n"
+      "         Of a layered OpenEXR file the default layer's RGB (or Y) is used, else the\n"
+      "         first layer with R, G and B. Alpha is carried to outputs that hold it.\n"
       "Outputs: chosen by OUTPUT's extension: .exr .hdr (linear float), .tif .png .ppm .pnm\n"
       "         (16 bits unless the document has 8), .jpg (8 bits). A 32-bit document\n"
       "         written to an integer format is encoded to sRGB.\n"
@@ -31,10 +36,17 @@ std::string UsageText() {
       "  --big-document    hand the plug-in 32-bit coordinates\n"
       "  --about           show the plug-in's about window and exit\n"
       "  --plugin PATH     the plug-in library (default: $ORVELLINE_PLUGIN, or beside the program)\n"
+      "  --memory-budget SIZE  largest decoded picture accepted, e.g. 8G or 3000M (default 2G,\n"
+      "                    or $ORVELLINE_MEMORY_BUDGET): width x height x channels x 4 bytes\n"
       "  --progress        a progress bar on stderr even when it is no terminal\n"
       "  -q, --quiet       no progress bar\n"
       "  -h, --help        show this help and exit\n"
       "  -V, --version     show the version and exit\n"
+      "\n"
+      "\n"
+      "OUTPUT is written under a temporary name beside it and renamed when complete; a\n"
+      "replaced file keeps its permissions, a symbolic link keeps pointing at the new file,\n"
+      "and a FIFO or character device is written directly once the picture is encoded.\n"
       "\n"
       "Exit status: 0 success, 1 error, 2 usage error, 3 cancelled.\n";
 }
@@ -72,7 +84,8 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
     } else if (arg == "--progress") {
       line.progress = true;
     } else if (arg == "--depth" || arg.rfind("--depth=", 0) == 0 || arg == "--plugin" ||
-               arg.rfind("--plugin=", 0) == 0 || arg == "--operator" || arg.rfind("--operator=", 0) == 0) {
+               arg.rfind("--plugin=", 0) == 0 || arg == "--operator" || arg.rfind("--operator=", 0) == 0 ||
+               arg == "--memory-budget" || arg.rfind("--memory-budget=", 0) == 0) {
       const bool inlineValue = arg.find('=') != std::string::npos;
       const std::string name = inlineValue ? arg.substr(0, arg.find('=')) : arg;
       if (!inlineValue && i + 1 >= argc) {
@@ -81,7 +94,14 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
       }
       const std::string value = inlineValue ? arg.substr(arg.find('=') + 1) : argv[++i];
       if (name == "--plugin") {
-        line.plugin = value;
+        // A bare name is a file in the current folder, as for any file argument.
+        line.plugin = value.find('/') == std::string::npos && !value.empty() ? "./" + value : value;
+      } else if (name == "--memory-budget") {
+        line.memoryBudget = ParseMemorySize(value);
+        if (line.memoryBudget == 0) {
+          error = "--memory-budget takes a size such as 4G or 3000M, not '" + value + "'";
+          return std::nullopt;
+        }
       } else if (name == "--operator") {
         if (value != "Simplex" && value != "Receptor" && value != "Compressor") {
           error = "--operator must be Simplex, Receptor or Compressor, not '" + value + "'";
@@ -125,6 +145,11 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
     error = "--sample takes no INPUT: give only OUTPUT";
     return std::nullopt;
   }
+  for (const std::string& file : files)
+    if (file.empty()) {
+      error = files.size() == 2 && file == files.front() ? "INPUT is an empty name" : "OUTPUT is an empty name";
+      return std::nullopt;
+    }
   line.output = files.back();
   if (files.size() == 2) line.input = files.front();
   return line;

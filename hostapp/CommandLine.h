@@ -1,5 +1,6 @@
 #pragma once
 // The command line of orvelline, in the style of image tools.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,7 @@ struct CommandLine {
   std::string plugin;
   std::string op;  // Simplex, Receptor or Compressor; empty: the plug-in's choice
   bool autoLevels = false;  // --auto-levels: the plug-in's "Auto" before the render
+  std::uint64_t memoryBudget = 0;  // bytes; 0: $ORVELLINE_MEMORY_BUDGET or the default
 };
 
 /// Parses argv; on a usage error returns nothing and sets `error`.

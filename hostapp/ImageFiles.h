@@ -1,7 +1,10 @@
 #pragma once
-// Reading image files into a document and writing a document back out.
-// Decoding runs in a child process with a memory budget, so that a damaged file
-// that makes the decoder crash or allocate without bound only costs an error.
+// Reading image files into a document and writing a document back out, all
+// through OpenImageIO (luminance/chroma OpenEXR files, which it does not read,
+// through OpenEXR's RGBA interface).
+#include <OpenImageIO/filesystem.h>
+
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,15 +20,29 @@ struct ImageFileError : std::runtime_error {
 
 /// Decoded pixels, three interleaved channels: integer files keep their code
 /// values (0 … 255 or 0 … 65535), floating-point files their linear values.
+/// Grey files fill all three channels.
 struct DecodedImage {
   int width = 0;
   int height = 0;
   bool isFloat = false;
   int bits = 8;
   std::vector<float> rgb;
+  /// The file's alpha as stored (0 … 1, or the float file's values); empty
+  /// when the file has none or it is opaque everywhere.
+  std::vector<float> alpha;
+  /// Said to the user on success, e.g. which layer of a layered file was taken.
+  std::string note;
 };
 
-DecodedImage DecodeImageFile(const std::string& path);
+/// The largest decoded image accepted unless raised: width × height ×
+/// channels read × 4 bytes. A header asking for more is refused before any
+/// pixel memory is taken.
+constexpr std::uint64_t kDefaultMemoryBudget = std::uint64_t(2) << 30;
+
+DecodedImage DecodeImageFile(const std::string& path, std::uint64_t memoryBudget = kDefaultMemoryBudget);
+
+/// Parses "2G", "1536M", "4096" (MiB) and the like; 0 when the text is no size.
+std::uint64_t ParseMemorySize(const std::string& text);
 
 /// The document depth a decoded file gets unless one is forced: 32 for
 /// floating-point files, otherwise the file's own.
@@ -37,15 +54,21 @@ Document ToDocument(const DecodedImage& image, int depth);
 
 /// What an output path's extension asks for.
 struct OutputFormat {
-  std::string fileType;  // the encoder's name, empty when unknown
+  std::string fileType;  // the writer's name, empty when unknown
   bool floatSamples = false;
   bool sixteenBits = false;  // integer formats that hold 16 bits
+  bool holdsAlpha = false;
 };
 OutputFormat OutputFormatFor(const std::string& path);
 
-/// Encodes the document for `format` (float formats get linear floats,
-/// integer formats code values; a 32-bit document is encoded to sRGB).
-void WriteDocument(const Document& document, const std::string& path, const OutputFormat& format);
+/// Encodes the document (and the alpha plane, when the format holds one) for
+/// `format` into `sink`: float formats get linear floats, integer formats
+/// code values; a 32-bit document is encoded to sRGB. `name` only serves messages.
+void WriteDocument(const Document& document, const std::vector<float>& alpha, const OutputFormat& format,
+                   OIIO::Filesystem::IOProxy& sink, const std::string& name);
+
+/// strerror's text as part of a sentence: "no space left on device".
+std::string ErrorText(int errorNumber);
 
 float SrgbEncode(float linear);
 float SrgbDecode(float encoded);

@@ -1,10 +1,12 @@
 // orvelline: runs the Orvelline filter plug-in on an image file, the way a host
 // application does, and writes the result.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,11 +27,60 @@ namespace fs = std::filesystem;
 using namespace orvhost;
 
 std::atomic<FilterHost*> gRunningHost{nullptr};
+volatile sig_atomic_t gCancelAsked = 0;
 
-void OnInterrupt(int) {
-  // The first interrupt asks the plug-in to cancel; a second one ends the program.
-  if (FilterHost* host = gRunningHost.load()) host->RequestAbort();
-  std::signal(SIGINT, SIG_DFL);
+// An interrupt during the render asks the plug-in to cancel; any other
+// interrupt, a second one, SIGTERM and SIGHUP end the program at once, after
+// removing the temporary output file.
+void OnSignal(int signal) {
+  if (signal == SIGINT && !gCancelAsked) {
+    if (FilterHost* host = gRunningHost.load()) {
+      host->RequestAbort();
+      gCancelAsked = 1;
+      return;
+    }
+  }
+  OutputFile::RemoveTemporaryNow();
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+void InstallSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, s);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &action, nullptr);
+}
+
+// Started with stdin, stdout or stderr closed, the first file opened would take
+// its place and receive messages meant for the terminal.
+void OpenStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd)
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      if (opened >= 0 && opened != fd) {
+        ::dup2(opened, fd);
+        ::close(opened);
+      }
+    }
+}
+
+// Text for stdout; a full or closed device is an error like any other.
+int Answer(const std::string& text) {
+  std::cout << text << std::flush;
+  if (std::cout) return kExitSuccess;
+  std::cerr << "orvelline: cannot write to standard output: " << ErrorText(errno ? errno : EIO) << "\n";
+  return kExitError;
+}
+
+std::uint64_t MemoryBudget(const CommandLine& line, std::string& error) {
+  if (line.memoryBudget) return line.memoryBudget;
+  const char* text = std::getenv("ORVELLINE_MEMORY_BUDGET");
+  if (!text || !*text) return kDefaultMemoryBudget;
+  const std::uint64_t budget = ParseMemorySize(text);
+  if (!budget) error = std::string("ORVELLINE_MEMORY_BUDGET takes a size such as 4G or 3000M, not '") + text + "'";
+  return budget;
 }
 
 int Fail(const std::string& subject, const std::string& message) {
@@ -66,20 +117,27 @@ class ProgressBar {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// A damaged file may ask the decoder for absurd amounts of memory: let the
+// allocation fail as it does without the sanitizer, so the file is refused.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+
 int main(int argc, char** argv) {
+  OpenStandardStreams();
+  InstallSignalHandlers();
   std::string usageError;
   const auto line = ParseCommandLine(argc, argv, usageError);
   if (!line) {
     std::cerr << "orvelline: " << usageError << "\nTry 'orvelline --help' for more information.\n";
     return kExitUsage;
   }
-  if (line->help) {
-    std::cout << UsageText();
-    return kExitSuccess;
-  }
-  if (line->version) {
-    std::cout << "orvelline " ORV_VERSION "\n";
-    return kExitSuccess;
+  if (line->help) return Answer(UsageText());
+  if (line->version) return Answer("orvelline " ORV_VERSION "\n");
+  const std::uint64_t memoryBudget = MemoryBudget(*line, usageError);
+  if (!memoryBudget) {
+    std::cerr << "orvelline: " << usageError << "\n";
+    return kExitUsage;
   }
 
   // A lone argument naming an existing picture is far more likely a forgotten
@@ -102,6 +160,9 @@ int main(int argc, char** argv) {
   }
 
   if (line->about) {
+    // Without a display the window cannot open, and the toolkit would end the program.
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return Fail("", "--about shows a window and needs a display; DISPLAY is not set");
     Document placeholder(1, 1, 8);
     FilterHost host(placeholder, {});
     InvokeAbout(plugin->Entries(), host);
@@ -125,9 +186,12 @@ int main(int argc, char** argv) {
   }
 
   Document document;
+  std::vector<float> alpha;
   try {
-    const DecodedImage image = line->input.empty() ? MakeSampleScene() : DecodeImageFile(line->input);
+    DecodedImage image = line->input.empty() ? MakeSampleScene() : DecodeImageFile(line->input, memoryBudget);
+    if (!image.note.empty()) std::cerr << "orvelline: " << line->input << ": " << image.note << "\n";
     document = ToDocument(image, line->depth ? line->depth : NaturalDepth(image));
+    alpha = std::move(image.alpha);
   } catch (const std::exception& e) {
     return Fail(line->input, e.what());
   }
@@ -142,10 +206,8 @@ int main(int argc, char** argv) {
   host.onWrite = [&progress](const OrvRect32& rect) { progress.Add(rect); };
 
   gRunningHost = &host;
-  std::signal(SIGINT, OnInterrupt);
   if (line->mode == RunMode::Replay && line->dialogDuringReplay) host.SupplyDescriptor(kOrvDialogDisplay);
   const RunOutcome outcome = InvokeFilter(plugin->Entries(), host, line->mode);
-  std::signal(SIGINT, SIG_DFL);
   gRunningHost = nullptr;
   progress.End();
 
@@ -157,10 +219,12 @@ int main(int argc, char** argv) {
     return Fail(line->output, "the plug-in failed (result " + std::to_string(outcome.result) + "); nothing written");
 
   try {
-    WriteDocument(host.Output(), output->TemporaryPath(), format);
+    WriteDocument(host.Output(), alpha, format, output->Sink(), output->Target());
     output->Commit();
   } catch (const std::exception& e) {
-    return Fail(line->output, e.what());
+    // A failed write explains itself better than the encoder that met it.
+    const std::string cause = output->WriteError();
+    return Fail(line->output, cause.empty() ? e.what() : "cannot write: " + cause);
   }
   return kExitSuccess;
 }

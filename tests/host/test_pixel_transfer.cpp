@@ -39,6 +39,7 @@ TEST(SampleConversion, InputIndicesAndOutputSamplesAtTheEdges) {
   EXPECT_EQ(orv::SourceSample(input, 2, std::uint16_t{32768}), 65535.0f);
   EXPECT_EQ(orv::SourceSample(input, 0, std::uint16_t{1}), 1.0f);
   EXPECT_EQ(orv::SourceSample(input, 0, 3.5f), 3.5f) << "32-bit samples bypass the tables";
+  EXPECT_EQ(orv::SourceSample(input, 1, -0.012f), 0.0f) << "a negative component would saturate the colour";
 
   const auto identity = Table([](int v) { return std::uint16_t(v); });
   const auto marked = Table([](int v) { return std::uint16_t(v == 0 ? 4660 : 65535); });
