@@ -185,9 +185,12 @@ std::string ChannelList(const ImageSpec& spec) {
   return list.empty() ? "none" : Printable(list);
 }
 
-std::string Gibibytes(std::uint64_t bytes) {
+std::string Size(std::uint64_t bytes) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f GiB", bytes / double(std::uint64_t(1) << 30));
+  if (bytes >= (std::uint64_t(1) << 30))
+    std::snprintf(text, sizeof text, "%.1f GiB", bytes / double(std::uint64_t(1) << 30));
+  else
+    std::snprintf(text, sizeof text, "%.0f MiB", std::ceil(bytes / double(1 << 20)));
   return text;
 }
 
@@ -195,8 +198,8 @@ void CheckBudget(std::uint64_t width, std::uint64_t height, std::uint64_t bytesP
   const long double need = static_cast<long double>(width) * height * bytesPerPixel;
   if (need > budget)
     throw ImageFileError("the image (" + std::to_string(width) + " × " + std::to_string(height) + " pixels) needs " +
-                         Gibibytes(static_cast<std::uint64_t>(std::min<long double>(need, 1e19L))) +
-                         ", more than the memory budget of " + Gibibytes(budget) +
+                         Size(static_cast<std::uint64_t>(std::min<long double>(need, 1e19L))) +
+                         ", more than the memory budget of " + Size(budget) +
                          " (raise it with --memory-budget)");
 }
 
@@ -335,7 +338,9 @@ DecodedImage Decode(const std::string& path, std::uint64_t budget) {
     if (auto fixed = RadianceWithFormatLine(path)) {
       patched = std::move(*fixed);
       memory = std::make_unique<OIIO::Filesystem::IOMemReader>(patched.data(), patched.size());
-      in = ImageInput::open(path, &config, memory.get());
+      in = ImageInput::create("hdr");
+      ImageSpec opened;
+      if (in && !(in->set_ioproxy(memory.get()) && in->open(path, opened, config))) in.reset();
       OIIO::geterror();
     }
     if (!in) ExplainOpenFailure(path, general);

@@ -88,7 +88,10 @@ void WriteDocument(const Document& document, const std::vector<float>& alpha, co
   const TypeDesc type = format.floatSamples ? TypeDesc::FLOAT : sixteen ? TypeDesc::UINT16 : TypeDesc::UINT8;
   ImageSpec spec(document.Width(), document.Height(), channels, type);
   if (withAlpha) spec.alpha_channel = 3;
-  spec.attribute("oiio:ColorSpace", format.floatSamples ? "Linear" : "sRGB");
+  // Integer files are sRGB-encoded; say so where the format has a place for it
+  // (the TIFF writer would put it into an Exif directory, which it loses when
+  // writing through a proxy).
+  if (format.fileType == "png" || format.fileType == "jpeg") spec.attribute("oiio:ColorSpace", "sRGB");
   spec.attribute("oiio:UnassociatedAlpha", 1);  // alpha goes out as it came in
   spec.attribute("Software", "orvelline");
   if (!out->set_ioproxy(&sink) || !out->open(name, spec))

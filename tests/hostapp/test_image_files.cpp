@@ -1,0 +1,310 @@
+// Pictures as other programs write them: every layout, depth, colour model,
+// layer naming and orientation is read as its RGB original, or refused in one
+// line with nothing written.
+#include <OpenImageIO/imageio.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "hostapp/ImageFiles.h"
+#include "hostapp/RunProgram.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::map<std::string, std::string> kHeadless = {{"DISPLAY", ""}};
+
+// Values on the unit scale (code value / maximum for integer files, the value itself for float files).
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<float> rgb;
+  float& At(int x, int y, int k) { return rgb[(size_t(y) * width + x) * 3 + k]; }
+  float At(int x, int y, int k) const { return rgb[(size_t(y) * width + x) * 3 + k]; }
+};
+
+// The original: 24 × 16 pixels in at most 256 colours (so that a palette holds it exactly).
+constexpr int kWidth = 24, kHeight = 16;
+Picture Original() {
+  Picture p{kWidth, kHeight, std::vector<float>(kWidth * kHeight * 3)};
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      p.At(x, y, 0) = (x % 8) * 36 / 255.0f;
+      p.At(x, y, 1) = (y % 8) * 36 / 255.0f;
+      p.At(x, y, 2) = ((x + y) % 4) * 85 / 255.0f;
+    }
+  return p;
+}
+
+Picture Unit(const orvhost::DecodedImage& image) {
+  Picture p{image.width, image.height, image.rgb};
+  if (!image.isFloat)
+    for (float& v : p.rgb) v /= image.bits == 8 ? 255.0f : 65535.0f;
+  return p;
+}
+
+// The original as a binary PPM with the given maximum (1 or 2 bytes per sample).
+std::string Ppm(const Picture& p, int maxValue) {
+  std::string bytes = "P6\n" + std::to_string(p.width) + " " + std::to_string(p.height) + "\n" +
+                      std::to_string(maxValue) + "\n";
+  for (float v : p.rgb) {
+    const int code = static_cast<int>(std::lround(v * maxValue));
+    if (maxValue > 255) bytes.push_back(static_cast<char>(code >> 8));
+    bytes.push_back(static_cast<char>(code & 0xff));
+  }
+  return bytes;
+}
+
+// A Radiance file whose pixel (x, y) holds (x + 1, y + 1, 0.5), stored in the
+// order the resolution line names.
+std::string Radiance(const std::string& format, const std::string& resolution, int width, int height) {
+  std::string bytes = "#?RADIANCE\n" + format + "\n" + resolution + "\n";
+  auto put = [&](int x, int y) {
+    // Exact in RGBE: exponent 2 (values below 4), mantissas = value × 64.
+    bytes += {static_cast<char>((x + 1) * 64), static_cast<char>((y + 1) * 64), 32, static_cast<char>(128 + 2)};
+  };
+  if (resolution[0] == '+' && resolution[1] == 'X') {  // columns, left to right, each top to bottom
+    for (int x = 0; x < width; ++x)
+      for (int y = 0; y < height; ++y) put(x, y);
+  } else {
+    for (int j = 0; j < height; ++j)
+      for (int i = 0; i < width; ++i)
+        put(resolution.find("-X") != std::string::npos ? width - 1 - i : i, resolution[0] == '+' ? height - 1 - j : j);
+  }
+  return bytes;
+}
+
+Picture RadianceExpected(int width, int height) {
+  Picture p{width, height, std::vector<float>(size_t(width) * height * 3)};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) p.At(x, y, 0) = x + 1.0f, p.At(x, y, 1) = y + 1.0f, p.At(x, y, 2) = 0.5f;
+  return p;
+}
+
+// A float OpenEXR file with the given channel names; channel c of pixel i holds value(i, c).
+void WriteExr(const fs::path& path, const std::vector<std::string>& names, const std::function<float(int, int)>& value) {
+  OIIO::ImageSpec spec(kWidth, kHeight, static_cast<int>(names.size()), OIIO::TypeDesc::FLOAT);
+  spec.channelnames = names;
+  spec.alpha_channel = -1;
+  std::vector<float> pixels(size_t(kWidth) * kHeight * names.size());
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = value(int(i / names.size()), int(i % names.size()));
+  auto out = OIIO::ImageOutput::create(path.string());
+  ASSERT_TRUE(out && out->open(path.string(), spec) && out->write_image(OIIO::TypeDesc::FLOAT, pixels.data()) &&
+              out->close());
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool HaveConvert() { return std::system("command -v convert >/dev/null 2>&1") == 0; }
+
+class ImageFiles : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    char pattern[] = "/tmp/orvelline-files-XXXXXX";
+    dir = ::mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  // convert's status is no guide (it fails on warnings about tags it wrote itself): the file is checked.
+  void Convert(const std::string& arguments) {
+    const std::string command = "cd '" + dir.string() + "' && convert " + arguments + " 2>/dev/null";
+    EXPECT_GE(std::system(command.c_str()), 0);
+  }
+};
+
+struct Expectation {
+  Picture picture;
+  float maxError;   // largest difference of one value
+  float meanError;  // mean difference over all values
+  int bits;         // expected depth: 8, 16 or 32 (float)
+};
+
+void ExpectMatches(const fs::path& file, const Expectation& expected) {
+  SCOPED_TRACE(file.filename().string());
+  orvhost::DecodedImage image;
+  ASSERT_NO_THROW(image = orvhost::DecodeImageFile(file.string())) << file;
+  EXPECT_EQ(orvhost::NaturalDepth(image), expected.bits);
+  const Picture got = Unit(image);
+  ASSERT_EQ(got.width, expected.picture.width);
+  ASSERT_EQ(got.height, expected.picture.height);
+  double sum = 0, worst = 0;
+  for (size_t i = 0; i < got.rgb.size(); ++i) {
+    const double e = std::fabs(got.rgb[i] - expected.picture.rgb[i]);
+    sum += e;
+    worst = std::max(worst, e);
+  }
+  EXPECT_LE(worst, expected.maxError);
+  EXPECT_LE(sum / got.rgb.size(), expected.meanError);
+}
+
+// Integer and colour-model variants made by ImageMagick from one RGB original.
+TEST_F(ImageFiles, VariantsOfOneRgbOriginalReadAsTheOriginal) {
+  if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  const Picture original = Original();
+  WriteBytes(dir / "original.ppm", Ppm(original, 255));
+  const float exact = 0.5f / 255;  // within half an 8-bit step
+  struct Case {
+    const char* name;
+    std::string arguments;
+    float maxError, meanError;
+    int bits;
+  } cases[] = {
+      {"interlaced.png", "original.ppm -interlace PNG interlaced.png", exact, exact, 8},
+      {"interlaced16.png", "original.ppm -depth 16 -interlace PNG PNG48:interlaced16.png", exact, exact, 16},
+      {"planar.tif", "original.ppm -interlace Plane -define tiff:planar-configuration=separate planar.tif", exact,
+       exact, 8},
+      {"palette.tif", "original.ppm -type Palette palette.tif", exact, exact, 8},
+      {"half.tif", "original.ppm -define quantum:format=floating-point -depth 16 half.tif", 1e-3f, 1e-3f, 32},
+      {"cmyk.tif", "original.ppm -colorspace CMYK cmyk.tif", 1.5f / 255, exact, 8},
+      // JPEG is lossy and this pattern all edges: a loose bound that false colours break.
+      {"cmyk.jpg", "original.ppm -colorspace CMYK -quality 100 cmyk.jpg", 0.2f, 0.03f, 8},
+  };
+  for (const Case& c : cases) {
+    Convert(c.arguments);
+    ExpectMatches(dir / c.name, {original, c.maxError, c.meanError, c.bits});
+  }
+
+  // An orientation tag turns the picture upright: stored right-top, shown as the original.
+  Convert("original.ppm -rotate -90 -orient right-top turned.tif");
+  ExpectMatches(dir / "turned.tif", {original, exact, exact, 8});
+}
+
+TEST_F(ImageFiles, PnmMaximaAndBinaryBitmapsKeepTheirScale) {
+  const Picture original = Original();
+  for (int maxValue : {4095, 1000, 100}) {
+    const std::string name = "max" + std::to_string(maxValue) + ".ppm";
+    WriteBytes(dir / name, Ppm(original, maxValue));
+    // Compared with the values the file holds, within one step of the depth they are read at.
+    Picture held = original;
+    for (float& v : held.rgb) v = std::lround(v * maxValue) / float(maxValue);
+    const float step = 1.0f / (maxValue > 255 ? 65535 : 255) + 1e-6f;
+    ExpectMatches(dir / name, {held, step, step, maxValue > 255 ? 16 : 8});
+  }
+  // P4: one bit per pixel, 1 is black, rows padded to whole bytes (here 3 bytes for 24 pixels).
+  Picture bits{kWidth, kHeight, std::vector<float>(kWidth * kHeight * 3)};
+  std::string bytes = "P4\n24 16\n";
+  for (int y = 0; y < kHeight; ++y)
+    for (int byte = 0; byte < 3; ++byte) {
+      const int pattern = (y * 37 + byte * 101) & 0xff;
+      bytes.push_back(static_cast<char>(pattern));
+      for (int b = 0; b < 8; ++b)
+        for (int k = 0; k < 3; ++k) bits.At(byte * 8 + b, y, k) = (pattern >> (7 - b)) & 1 ? 0.0f : 1.0f;
+    }
+  WriteBytes(dir / "bitmap.pbm", bytes);
+  ExpectMatches(dir / "bitmap.pbm", {bits, 0, 0, 8});
+}
+
+TEST_F(ImageFiles, FloatOpenExrKeepsItsRangeAndFindsItsColourChannels) {
+  const Picture original = Original();
+  // Beyond half precision both ways: a light at 1e5 and ramps scaled by 1e-12 and 1e9.
+  for (const float scale : {1e-12f, 1e9f, 1e5f}) {
+    const fs::path file = dir / "scaled.exr";
+    WriteExr(file, {"R", "G", "B"}, [&](int i, int c) { return (original.rgb[size_t(i) * 3 + c] + 0.01f) * scale; });
+    Picture expected = original;
+    for (float& v : expected.rgb) v = (v + 0.01f) * scale;
+    ExpectMatches(file, {expected, 1e-6f * scale, 1e-6f * scale, 32});
+  }
+
+  const auto rgb = [&](int i, int c) { return original.rgb[size_t(i) * 3 + c]; };
+  WriteExr(dir / "lower.exr", {"r", "g", "b"}, rgb);
+  ExpectMatches(dir / "lower.exr", {original, 0, 0, 32});
+  // Layers only: the first with R, G and B is taken, and the user is told which.
+  WriteExr(dir / "layers.exr", {"depth.Z", "diffuse.R", "diffuse.G", "diffuse.B", "diffuse.A"},
+           [&](int i, int c) { return c == 0 ? 7.0f : c == 4 ? 1.0f : rgb(i, c - 1); });
+  ExpectMatches(dir / "layers.exr", {original, 0, 0, 32});
+  EXPECT_NE(orvhost::DecodeImageFile((dir / "layers.exr").string()).note.find("layer \"diffuse\""), std::string::npos);
+  // Luminance only is grey.
+  WriteExr(dir / "grey.exr", {"Y"}, [&](int i, int) { return rgb(i, 1); });
+  Picture grey = original;
+  for (size_t i = 0; i < grey.rgb.size(); ++i) grey.rgb[i] = original.rgb[i / 3 * 3 + 1];
+  ExpectMatches(dir / "grey.exr", {grey, 0, 0, 32});
+}
+
+TEST_F(ImageFiles, RadianceFilesInEveryStorageOrderReadUpright) {
+  const Picture expected = RadianceExpected(3, 2);
+  const std::string format = "FORMAT=32-bit_rle_rgbe\n";
+  WriteBytes(dir / "standard.hdr", Radiance(format, "-Y 2 +X 3", 3, 2));
+  WriteBytes(dir / "bottom-up.hdr", Radiance(format, "+Y 2 +X 3", 3, 2));
+  WriteBytes(dir / "mirrored.hdr", Radiance(format, "-Y 2 -X 3", 3, 2));
+  WriteBytes(dir / "columns.hdr", Radiance(format, "+X 3 -Y 2", 3, 2));
+  WriteBytes(dir / "no-format.hdr", Radiance("", "-Y 2 +X 3", 3, 2));
+  for (const char* name : {"standard.hdr", "bottom-up.hdr", "mirrored.hdr", "columns.hdr", "no-format.hdr"})
+    ExpectMatches(dir / name, {expected, 0, 0, 32});
+}
+
+// Every output format reads back; alpha goes from input to output where the
+// output holds it, and an opaque one counts as none.
+TEST_F(ImageFiles, EveryOutputFormatReadsBackAndCarriesAlphaWhereItCan) {
+  if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  WriteBytes(dir / "original.ppm", Ppm(Original(), 255));
+  Convert("original.ppm -alpha set -channel A -fx '(i+j)/(w+h)' +channel PNG32:alpha.png");
+  const orvhost::DecodedImage input = orvhost::DecodeImageFile((dir / "alpha.png").string());
+  ASSERT_EQ(input.alpha.size(), size_t(kWidth * kHeight));
+  for (const std::string output : {"out.png", "out.tif", "out.exr", "out.jpg", "out.ppm", "out.hdr"}) {
+    const ProgramRun run = RunOrvelline({"-q", (dir / "alpha.png").string(), (dir / output).string()}, kHeadless);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const orvhost::DecodedImage written = orvhost::DecodeImageFile((dir / output).string());
+    EXPECT_EQ(written.width, kWidth);
+    if (!orvhost::OutputFormatFor(output).holdsAlpha) {
+      EXPECT_TRUE(written.alpha.empty()) << output;
+      continue;
+    }
+    ASSERT_EQ(written.alpha.size(), input.alpha.size()) << output;
+    for (size_t i = 0; i < input.alpha.size(); ++i) ASSERT_NEAR(written.alpha[i], input.alpha[i], 1e-6f) << output;
+  }
+  Convert("original.ppm -alpha opaque PNG32:opaque.png");
+  EXPECT_TRUE(orvhost::DecodeImageFile((dir / "opaque.png").string()).alpha.empty());
+}
+
+TEST_F(ImageFiles, PicturesThatCannotBeReadFaithfullyAreRefusedInOneLine) {
+  struct Case {
+    std::string name;
+    std::string reason;
+    std::vector<std::string> options = {};
+  };
+  std::vector<Case> cases = {
+      {"depth.exr", "no colour channels (R, G, B or Y) in the file; it holds Z"},
+      {"truncated.hdr", "damaged"},
+      {"wide.exr", "more than the memory budget of 1.0 GiB", {"--memory-budget", "1G"}},
+      {"small.ppm", "more than the memory budget of 1 MiB", {"--memory-budget=1M"}},
+  };
+  WriteExr(dir / "depth.exr", {"Z"}, [](int, int) { return 1.0f; });
+  const std::string hdr = Radiance("FORMAT=32-bit_rle_rgbe\n", "-Y 2 +X 3", 3, 2);
+  WriteBytes(dir / "truncated.hdr", hdr.substr(0, hdr.size() - 7));
+  WriteBytes(dir / "small.ppm", "P6\n1000 1000\n255\n" + std::string(3000000, '\x40'));
+  // A header that asks for 100000 × 100000 pixels, as a damaged one might.
+  WriteExr(dir / "wide.exr", {"R", "G", "B"}, [](int, int) { return 1.0f; });
+  std::string exr = ReadBytes(dir / "wide.exr");
+  const auto window = exr.find(std::string("dataWindow\0box2i\0", 17));
+  ASSERT_NE(window, std::string::npos);
+  const std::int32_t corner[2] = {99999, 99999};
+  exr.replace(window + 17 + 4 + 8, 8, reinterpret_cast<const char*>(corner), 8);
+  WriteBytes(dir / "wide.exr", exr);
+  if (HaveConvert()) {
+    WriteBytes(dir / "original.ppm", Ppm(Original(), 255));
+    Convert("original.ppm -colorspace Lab lab.tif");
+    cases.push_back({"lab.tif", "CIELab colour is not supported"});
+  }
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-q", (dir / c.name).string(), (dir / "out.png").string()});
+    const ProgramRun run = RunOrvelline(args, kHeadless);
+    EXPECT_EQ(run.exitCode, 1) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err.rfind("orvelline: " + (dir / c.name).string() + ": ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "out.png")) << c.name;
+  }
+}
+
+}  // namespace
