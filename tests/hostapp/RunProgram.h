@@ -18,10 +18,18 @@ struct ProgramRun {
   std::string err;
 };
 
+/// How the program is started beyond its arguments and environment.
+struct Launch {
+  std::string workingDirectory;  // empty: the test's own
+  std::string stdoutFile;        // stdout goes to this file instead of being captured
+  std::vector<int> closed;       // standard descriptors the program starts without
+};
+
 class Program {
  public:
   /// Starts the program; `environment` entries replace (or, when empty, remove) variables.
-  Program(const std::vector<std::string>& args, const std::map<std::string, std::string>& environment = {}) {
+  Program(const std::vector<std::string>& args, const std::map<std::string, std::string>& environment = {},
+          const Launch& launch = {}) {
     int outPipe[2], errPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) std::abort();
     pid_ = ::fork();
@@ -30,6 +38,16 @@ class Program {
       ::dup2(errPipe[1], 2);
       ::close(outPipe[0]);
       ::close(errPipe[0]);
+      ::close(outPipe[1]);
+      ::close(errPipe[1]);
+      if (!launch.stdoutFile.empty()) {
+        const int fd = ::open(launch.stdoutFile.c_str(), O_WRONLY);
+        if (fd < 0) ::_exit(126);
+        ::dup2(fd, 1);
+        ::close(fd);
+      }
+      if (!launch.workingDirectory.empty() && ::chdir(launch.workingDirectory.c_str()) != 0) ::_exit(126);
+      for (int fd : launch.closed) ::close(fd);
       for (const auto& [name, value] : environment) {
         if (value.empty())
           ::unsetenv(name.c_str());
@@ -96,7 +114,8 @@ class Program {
 
 inline std::string OrvellinePath() { return std::string(ORV_BINARY_DIR) + "/bin/orvelline"; }
 
-inline ProgramRun RunOrvelline(std::vector<std::string> args, const std::map<std::string, std::string>& env = {}) {
+inline ProgramRun RunOrvelline(std::vector<std::string> args, const std::map<std::string, std::string>& env = {},
+                               const Launch& launch = {}) {
   args.insert(args.begin(), OrvellinePath());
-  return Program(args, env).Finish();
+  return Program(args, env, launch).Finish();
 }

@@ -1,6 +1,8 @@
 // orvelline as users meet it: options, exit codes, one-line errors, and files
 // that are never written or overwritten when something goes wrong.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <thread>
 
 #include "hostapp/ImageFiles.h"
 #include "hostapp/RunProgram.h"
@@ -120,9 +124,6 @@ TEST_F(CommandLine, BadInputIsOneLineNamingTheFileAndWritesNothing) {
 TEST_F(CommandLine, DamagedOpenExrFilesAreRefusedWithoutACrash) {
   const fs::path damaged = fs::path(ORV_SHARED_TESTDATA) / "damaged";
   if (!fs::is_directory(damaged)) GTEST_SKIP() << "no shared test images";
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the decoder's memory budget cannot be enforced under the address sanitizer";
-#endif
   for (const auto& entry : fs::directory_iterator(damaged)) {
     const std::string input = entry.path().string();
     const ProgramRun run = RunOrvelline({"-q", input, (dir / "out.exr").string()}, kHeadless);
@@ -281,6 +282,145 @@ TEST_F(CommandLine, InterruptCancelsTheRenderWithExitThreeAndNoFile) {
   EXPECT_NE(run.err.find("cancelled"), std::string::npos);
   EXPECT_FALSE(fs::exists(out));
   EXPECT_EQ(Files(), std::vector<std::string>{"big.ppm"});
+}
+
+// Small faults of the command line and of the program's surroundings.
+TEST_F(CommandLine, StartsSoundlyWhereverItIsStarted) {
+  WritePnm(dir / "in.ppm", 16, 16);
+  const std::string in = (dir / "in.ppm").string(), out = (dir / "out.png").string();
+
+  const ProgramRun empty = RunOrvelline({"", out}, kHeadless);
+  EXPECT_EQ(empty.exitCode, 2);
+  EXPECT_NE(empty.err.find("INPUT is an empty name"), std::string::npos) << empty.err;
+  EXPECT_FALSE(fs::exists(out)) << "an empty INPUT is no sample scene";
+
+  // Started with stdin, stdout and stderr closed.
+  const ProgramRun closed = RunOrvelline({"-q", in, out}, kHeadless, {"", "", {0, 1, 2}});
+  EXPECT_EQ(closed.exitCode, 0);
+  EXPECT_TRUE(fs::exists(out));
+  fs::remove(out);
+
+  // A bare plug-in name is a file in the current folder.
+  fs::copy_file(fs::path(ORV_BINARY_DIR) / "lib" / "liborvplugin.so", dir / "orv.so");
+  const ProgramRun named = RunOrvelline({"--plugin", "orv.so", "-q", "in.ppm", "out.png"},
+                                        {{"DISPLAY", ""}, {"ORVELLINE_PLUGIN", ""}}, {dir.string(), "", {}});
+  EXPECT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_TRUE(fs::exists(out));
+
+  const ProgramRun about = RunOrvelline({"--about"}, kHeadless);
+  EXPECT_EQ(about.exitCode, 1);
+  EXPECT_EQ(CountLines(about.err), 1) << about.err;
+  EXPECT_NE(about.err.find("needs a display"), std::string::npos) << about.err;
+
+  for (const char* option : {"--help", "--version"}) {
+    const ProgramRun full = RunOrvelline({option}, kHeadless, {"", "/dev/full", {}});
+    EXPECT_EQ(full.exitCode, 1) << option;
+    EXPECT_NE(full.err.find("no space left on device"), std::string::npos) << full.err;
+  }
+}
+
+// Replacing keeps the permissions; a link keeps pointing at the new file; a
+// FIFO is written directly; a name at the length limit still gets a temporary.
+TEST_F(CommandLine, OutputsOfEveryKindAreWrittenWhereTheyPoint) {
+  WritePnm(dir / "in.ppm", 16, 16);
+  const std::string in = (dir / "in.ppm").string();
+  auto run = [&](const fs::path& output) {
+    const ProgramRun result = RunOrvelline({"-q", in, output.string()}, kHeadless);
+    EXPECT_EQ(result.exitCode, 0) << output << ": " << result.err;
+  };
+  auto isPicture = [](const fs::path& file) { return orvhost::DecodeImageFile(file.string()).width == 16; };
+
+  WriteBytes(dir / "private.png", "old");
+  fs::permissions(dir / "private.png", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  run(dir / "private.png");
+  EXPECT_TRUE(isPicture(dir / "private.png"));
+  EXPECT_EQ(fs::status(dir / "private.png").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  fs::create_directory(dir / "real");
+  WriteBytes(dir / "real" / "photo.png", "old");
+  fs::create_symlink("real/photo.png", dir / "link.png");
+  fs::create_symlink("real/new.png", dir / "dangling.png");
+  run(dir / "link.png");
+  run(dir / "dangling.png");
+  EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+  EXPECT_TRUE(isPicture(dir / "real" / "photo.png"));
+  EXPECT_TRUE(isPicture(dir / "real" / "new.png"));
+
+  const std::string longName = std::string(251, 'n') + ".png";
+  run(dir / longName);
+  EXPECT_TRUE(isPicture(dir / longName));
+
+  ASSERT_EQ(::mkfifo((dir / "pipe.ppm").c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = ReadBytes(dir / "pipe.ppm"); });
+  run(dir / "pipe.ppm");
+  reader.join();
+  WriteBytes(dir / "received.ppm", received);
+  EXPECT_TRUE(isPicture(dir / "received.ppm"));
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe.ppm"));
+
+  EXPECT_EQ(Files(), (std::vector<std::string>{"dangling.png", "in.ppm", "link.png", longName, "pipe.ppm",
+                                               "private.png", "real", "received.ppm"}));
+}
+
+// On a full disk every format fails with the reason, removes its temporary
+// file and leaves the existing output as it was.
+TEST_F(CommandLine, AFullDiskIsAnErrorThatLeavesTheOldOutput) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  const fs::path disk = dir / "disk";
+  fs::create_directory(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=512k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+  // Noise does not compress: every format needs far more room than is left.
+  std::string noise = "P6\n96 96\n255\n";
+  std::mt19937 random(5);
+  for (int i = 0; i < 96 * 96 * 3; ++i) noise.push_back(static_cast<char>(random() & 0xff));
+  WriteBytes(dir / "noise.ppm", noise);
+  for (const char* name : {"out.ppm", "out.tif", "out.png", "out.exr", "out.hdr", "out.jpg"}) {
+    WriteBytes(disk / name, "keep me");
+    // Fill the disk, then give back a few kilobytes so the first writes succeed.
+    {
+      std::ofstream filler(disk / "filler", std::ios::binary);
+      const std::string block(4096, 'x');
+      while (filler.write(block.data(), block.size())) {
+      }
+    }
+    fs::resize_file(disk / "filler", fs::file_size(disk / "filler") - 8192);
+    const ProgramRun run = RunOrvelline({"-q", (dir / "noise.ppm").string(), (disk / name).string()}, kHeadless);
+    EXPECT_EQ(run.exitCode, 1) << name;
+    EXPECT_NE(run.err.find("no space left on device"), std::string::npos) << name << ": " << run.err;
+    EXPECT_EQ(CountLines(run.err), 1) << run.err;
+    EXPECT_EQ(ReadBytes(disk / name), "keep me") << name;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(disk)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"filler", name})) << "the temporary file is removed";
+    fs::remove(disk / "filler");
+    fs::remove(disk / name);
+  }
+  ::umount(disk.c_str());
+}
+
+// SIGTERM while the output is written and SIGHUP while the picture is
+// rendered end the program and leave the folder as it was.
+TEST_F(CommandLine, TerminatingSignalsLeaveTheFolderAsItWas) {
+  WritePnm(dir / "big.ppm", 3000, 2000);
+  WriteBytes(dir / "out.png", "keep me");
+  struct Case {
+    int signal;
+    const char* waitFor;  // on stderr
+  } cases[] = {{SIGTERM, "100%"}, {SIGHUP, "%"}};
+  for (const Case& c : cases) {
+    Program program({OrvellinePath(), "--progress", (dir / "big.ppm").string(), (dir / "out.png").string()},
+                    kHeadless);
+    ASSERT_TRUE(program.WaitForError(c.waitFor));
+    if (c.signal == SIGTERM) std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the encoder is busy
+    program.Signal(c.signal);
+    const ProgramRun run = program.Finish();
+    EXPECT_EQ(run.exitCode, -c.signal) << run.err;
+    EXPECT_EQ(ReadBytes(dir / "out.png"), "keep me");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"big.ppm", "out.png"}));
+  }
 }
 
 }  // namespace
