@@ -4,6 +4,8 @@
 #include <OpenEXR/ImfRgbaFile.h>
 #include <OpenEXR/openexr.h>
 #include <OpenImageIO/imageio.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -260,6 +262,62 @@ void Extract(const T* raw, int stride, int first, const ChannelChoice& choice, c
   SettleAlpha(opaque, invisible, image);
 }
 
+// Some decoder libraries print their complaints on stderr (and carry on with
+// partial pixels): while a file is decoded they go to memory instead, and a
+// complaint of damage refuses the file.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    std::fflush(stderr);
+    log_ = ::memfd_create("orvelline-decoder", MFD_CLOEXEC);
+    saved_ = log_ >= 0 ? ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
+    if (saved_ >= 0) ::dup2(log_, STDERR_FILENO);
+  }
+  ~StderrCapture() {
+    Restore();
+    if (log_ >= 0) ::close(log_);
+  }
+  StderrCapture(const StderrCapture&) = delete;
+  StderrCapture& operator=(const StderrCapture&) = delete;
+
+  /// The first line that says the data is damaged, without the library's prefix.
+  std::string Complaint() {
+    Restore();
+    std::string text;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+      const ssize_t n = log_ >= 0 ? ::pread(log_, buffer, sizeof buffer, at) : 0;
+      if (n <= 0 || text.size() > 65536) break;
+      text.append(buffer, static_cast<size_t>(n));
+      at += n;
+    }
+    for (size_t start = 0; start < text.size();) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(start, end - start);
+      start = end + 1;
+      if (Lower(line).find("warning") != std::string::npos) continue;
+      for (const char* sign : {"Premature end", "Read error", "read error", "Corrupt", "truncated", "Error", "error"})
+        if (line.find(sign) != std::string::npos) {
+          if (const auto colon = line.find("error: "); colon != std::string::npos && colon < 16) line.erase(0, colon + 7);
+          return Printable(line);
+        }
+    }
+    return {};
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  int log_ = -1;
+  int saved_ = -1;
+};
+
 // OpenImageIO does not read subsampled (luminance/chroma) OpenEXR files;
 // OpenEXR's RGBA interface rebuilds their colour.
 DecodedImage DecodeLuminanceChroma(const std::string& path, std::uint64_t budget) {
@@ -430,8 +488,12 @@ DecodedImage DecodeImageFile(const std::string& path, std::uint64_t memoryBudget
   if (!fs::exists(path, error)) throw ImageFileError("no such file");
   if (fs::is_directory(path, error)) throw ImageFileError("is a folder, not an image");
   if (::access(path.c_str(), R_OK) != 0) throw ImageFileError(ErrorText(errno));
+  StderrCapture capture;
   try {
-    return Decode(path, memoryBudget);
+    DecodedImage image = Decode(path, memoryBudget);
+    if (const std::string complaint = capture.Complaint(); !complaint.empty())
+      throw ImageFileError("damaged file: " + complaint);
+    return image;
   } catch (const std::bad_alloc&) {
     throw ImageFileError("damaged file (it asks for more memory than an image of its kind can need)");
   } catch (const ImageFileError&) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one flavour of the tree.
-#   scripts/build.sh [release|asan|tsan] [targets...]
-# Build folders: build/ (release), build-asan/, build-tsan/.
+#   scripts/build.sh [release|asan|tsan|fuzz] [targets...]
+# Build folders: build/ (release), build-asan/, build-tsan/, build-fuzz/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 flavour=${1:-release}
@@ -14,7 +14,10 @@ case "$flavour" in
   # The thread sanitizer needs an OpenMP runtime it can see through: clang's.
   tsan)    dir=$root/build-tsan; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON
                                        -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14) ;;
-  *) echo "usage: $0 [release|asan|tsan] [targets...]" >&2; exit 2 ;;
+  # libFuzzer comes with clang; the whole tree gets its coverage and the sanitizers.
+  fuzz)    dir=$root/build-fuzz; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_FUZZ=ON
+                                       -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14) ;;
+  *) echo "usage: $0 [release|asan|tsan|fuzz] [targets...]" >&2; exit 2 ;;
 esac
 
 # ccache shares objects between checkouts of the tree (paths relative to the parent folder).

@@ -2,7 +2,8 @@
 # Installs what is needed, builds and runs the whole test suite:
 #   1. release build, every test (GUI tests on a virtual X server);
 #   2. address + undefined-behaviour sanitizer build, every test;
-#   3. thread-sanitizer build of the tile render.
+#   3. thread-sanitizer build of the tile render;
+#   4. the input-path fuzz target for a bounded time (ORV_FUZZ_SECONDS, default 60).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -27,4 +28,6 @@ echo "== thread sanitizer, tile render"
 TSAN_OPTIONS="halt_on_error=1:suppressions=$root/tests/tsan.supp" \
   OMP_TOOL_LIBRARIES=/usr/lib/llvm-14/lib/libarcher.so \
   ctest --test-dir "$root/build-tsan" -L threads -j"$jobs" --output-on-failure
+echo "== fuzzing the input path"
+"$root/scripts/fuzz.sh" "${ORV_FUZZ_SECONDS:-60}"
 echo "All tests passed."

@@ -294,6 +294,11 @@ TEST_F(ImageFiles, PicturesThatCannotBeReadFaithfullyAreRefusedInOneLine) {
     WriteBytes(dir / "original.ppm", Ppm(Original(), 255));
     Convert("original.ppm -colorspace Lab lab.tif");
     cases.push_back({"lab.tif", "CIELab colour is not supported"});
+    // The PNG library reports this on stderr itself; the user still sees one line.
+    Convert("original.ppm truncated.png");
+    const std::string png = ReadBytes(dir / "truncated.png");
+    WriteBytes(dir / "truncated.png", png.substr(0, png.size() * 2 / 3));
+    cases.push_back({"truncated.png", "damaged file"});
   }
   for (const Case& c : cases) {
     std::vector<std::string> args = c.options;
