@@ -21,6 +21,10 @@
 
 #include "hostapp/ImageFiles.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace orvhost {
 namespace {
 
@@ -262,6 +266,17 @@ void Extract(const T* raw, int stride, int first, const ChannelChoice& choice, c
   SettleAlpha(opaque, invisible, image);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The PNG library leaves a damaged file with longjmp, past destructors inside
+// OpenImageIO: what that leaks is not ours to report.
+struct DecoderLeaksIgnored {
+  DecoderLeaksIgnored() { __lsan_disable(); }
+  ~DecoderLeaksIgnored() { __lsan_enable(); }
+};
+#else
+struct DecoderLeaksIgnored {};
+#endif
+
 // Some decoder libraries print their complaints on stderr (and carry on with
 // partial pixels): while a file is decoded they go to memory instead, and a
 // complaint of damage refuses the file.
@@ -489,6 +504,7 @@ DecodedImage DecodeImageFile(const std::string& path, std::uint64_t memoryBudget
   if (fs::is_directory(path, error)) throw ImageFileError("is a folder, not an image");
   if (::access(path.c_str(), R_OK) != 0) throw ImageFileError(ErrorText(errno));
   StderrCapture capture;
+  [[maybe_unused]] DecoderLeaksIgnored leaks;
   try {
     DecodedImage image = Decode(path, memoryBudget);
     if (const std::string complaint = capture.Complaint(); !complaint.empty())
