@@ -35,6 +35,6 @@ dirs=("$seeds")
 [ -d "$root/../shared/testdata/damaged" ] && dirs+=("$root/../shared/testdata/damaged")
 
 cd "$root/build-fuzz/findings"
-ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "$root/build-fuzz/bin/fuzz_image_input" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 \
   -malloc_limit_mb=65536 -max_len=65536 -print_final_stats=1 "$work/corpus" "${dirs[@]}"
