@@ -18,9 +18,10 @@ std::string UsageText() {
       "         reads. Grey, palette and CMYK pictures are converted to RGB, CIELab ones refused.\n"
       "         Of a layered OpenEXR file the default layer's RGB (or Y) is used, else the\n"
       "         first layer with R, G and B. Alpha is carried to outputs that hold it.\n"
-      "Outputs: chosen by OUTPUT's extension: .exr .hdr (linear float), .tif .png .ppm .pnm\n"
-      "         (16 bits unless the document has 8), .jpg (8 bits). A 32-bit document\n"
-      "         written to an integer format is encoded to sRGB.\n"
+      "Outputs: chosen by OUTPUT's extension: .exr .hdr (linear 32-bit float), .png .jpg\n"
+      "         (8 bits), .tif .ppm .pnm (16 bits; --bits 8 or 16 chooses; an 8-bit document\n"
+      "         gives 8). A 32-bit document written to an integer format is encoded to\n"
+      "         sRGB; written with 8 bits, a 16- or 32-bit document is dithered.\n"
       "\n"
       "Options:\n"
       "  --no-dialog       run with the stored settings, as when the filter is repeated (default)\n"
@@ -32,6 +33,8 @@ std::string UsageText() {
       "  --auto-levels     black point, white point and tone curve chosen from the picture (the\n"
       "                    post-processing's \"Auto\") for a run without dialog; passed to the\n"
       "                    plug-in as ORVELLINE_AUTO_LEVELS=1\n"
+      "  --bits 8|16       bits per sample of an integer OUTPUT (default: 8 for .png .jpg, else 16)\n"
+      "  --no-dither       reduce to 8 bits by rounding, without the (fixed, repeatable) dither\n"
       "  --sample          tone-map the built-in sample scene (OUTPUT may then be replaced)\n"
       "  --big-document    hand the plug-in 32-bit coordinates\n"
       "  --about           show the plug-in's about window and exit\n"
@@ -73,6 +76,8 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
       replay = true;
     } else if (arg == "--auto-levels") {
       line.autoLevels = true;
+    } else if (arg == "--no-dither") {
+      line.dither = false;
     } else if (arg == "--sample") {
       line.sample = true;
     } else if (arg == "--big-document") {
@@ -85,7 +90,8 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
       line.progress = true;
     } else if (arg == "--depth" || arg.rfind("--depth=", 0) == 0 || arg == "--plugin" ||
                arg.rfind("--plugin=", 0) == 0 || arg == "--operator" || arg.rfind("--operator=", 0) == 0 ||
-               arg == "--memory-budget" || arg.rfind("--memory-budget=", 0) == 0) {
+               arg == "--memory-budget" || arg.rfind("--memory-budget=", 0) == 0 || arg == "--bits" ||
+               arg.rfind("--bits=", 0) == 0) {
       const bool inlineValue = arg.find('=') != std::string::npos;
       const std::string name = inlineValue ? arg.substr(0, arg.find('=')) : arg;
       if (!inlineValue && i + 1 >= argc) {
@@ -96,6 +102,12 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
       if (name == "--plugin") {
         // A bare name is a file in the current folder, as for any file argument.
         line.plugin = value.find('/') == std::string::npos && !value.empty() ? "./" + value : value;
+      } else if (name == "--bits") {
+        if (value != "8" && value != "16") {
+          error = "--bits must be 8 or 16, not '" + value + "'";
+          return std::nullopt;
+        }
+        line.bits = std::stoi(value);
       } else if (name == "--memory-budget") {
         line.memoryBudget = ParseMemorySize(value);
         if (line.memoryBudget == 0) {

@@ -31,6 +31,8 @@ struct CommandLine {
   std::string op;  // Simplex, Receptor or Compressor; empty: the plug-in's choice
   bool autoLevels = false;  // --auto-levels: the plug-in's "Auto" before the render
   std::uint64_t memoryBudget = 0;  // bytes; 0: $ORVELLINE_MEMORY_BUDGET or the default
+  int bits = 0;                    // integer outputs: 8 or 16; 0: the format's default
+  bool dither = true;              // when a deeper document is written with 8 bits
 };
 
 /// Parses argv; on a usage error returns nothing and sets `error`.

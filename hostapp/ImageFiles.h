@@ -56,9 +56,12 @@ Document ToDocument(const DecodedImage& image, int depth);
 struct OutputFormat {
   std::string fileType;  // the writer's name, empty when unknown
   bool floatSamples = false;
-  bool sixteenBits = false;  // integer formats that hold 16 bits
+  int maxBits = 8;  // integer formats: the most they hold (8 or 16)
+  int bits = 8;     // integer formats: what is written (an 8-bit document always gives 8)
   bool holdsAlpha = false;
+  bool dither = true;  // reducing a deeper document to 8 bits
 };
+/// Defaults: PNG and JPEG 8 bits, TIFF and PNM 16, as other image tools write them.
 OutputFormat OutputFormatFor(const std::string& path);
 
 /// Encodes the document (and the alpha plane, when the format holds one) for

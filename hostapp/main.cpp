@@ -169,12 +169,21 @@ int main(int argc, char** argv) {
     return kExitSuccess;
   }
 
-  const OutputFormat format = OutputFormatFor(line->output);
+  OutputFormat format = OutputFormatFor(line->output);
   if (format.fileType.empty()) {
     std::cerr << "orvelline: " << line->output
               << ": cannot tell the output format from the name (use .exr .hdr .tif .png .ppm .pnm or .jpg)\n";
     return kExitUsage;
   }
+  if (line->bits) {
+    if (format.floatSamples || line->bits > format.maxBits) {
+      std::cerr << "orvelline: " << line->output << ": --bits " << line->bits << " does not fit this format ("
+                << (format.floatSamples ? "it is written as 32-bit float" : "it holds 8 bits") << ")\n";
+      return kExitUsage;
+    }
+    format.bits = line->bits;
+  }
+  format.dither = line->dither;
   if (!line->input.empty() && SamePath(line->input, line->output))
     return Fail(line->output, "is the input file; refusing to overwrite it");
 

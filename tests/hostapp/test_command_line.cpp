@@ -86,6 +86,9 @@ TEST_F(CommandLine, UsageErrorsExitWithTwoAndPointToHelp) {
       {"a.exr", "b.exr", out},
       {"--dialog", "--no-dialog", out},
       {"--operator", "receptor", out},
+      {"--bits", "12", out},
+      {"--bits", "16", (dir / "out.jpg").string()},
+      {"--bits", "8", (dir / "out.exr").string()},
       {(dir / "out.xyz").string()},
   };
   for (const auto& args : cases) {
@@ -207,11 +210,11 @@ TEST_F(CommandLine, SampleSceneRendersWithoutADisplay) {
   const orvhost::DecodedImage image = orvhost::DecodeImageFile(out.string());
   EXPECT_EQ(image.width, 1200);
   EXPECT_EQ(image.height, 800);
-  EXPECT_EQ(image.bits, 16);
+  EXPECT_EQ(image.bits, 8) << "a PNG has 8 bits unless asked for 16";
   // A picture, not a flat field: dark room and bright sky both present.
   const auto [low, high] = std::minmax_element(image.rgb.begin(), image.rgb.end());
-  EXPECT_LT(*low, 0.05f * 65535);
-  EXPECT_GT(*high, 0.95f * 65535);
+  EXPECT_LT(*low, 0.05f * 255);
+  EXPECT_GT(*high, 0.95f * 255);
 }
 
 // --auto-levels reaches the plug-in: the dim sample scene comes out near
@@ -250,7 +253,7 @@ TEST_F(CommandLine, MtTamWestTonemapsAlikeAtEveryDepth) {
   std::map<std::string, orvhost::DecodedImage> results;
   for (const char* depth : {"8", "16", "32"}) {
     const fs::path out = dir / (std::string("out") + depth + ".png");
-    const ProgramRun run = RunOrvelline({"-q", "--depth", depth, input.string(), out.string()}, env);
+    const ProgramRun run = RunOrvelline({"-q", "--bits", "16", "--depth", depth, input.string(), out.string()}, env);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     results[depth] = orvhost::DecodeImageFile(out.string());
     if (results[depth].bits == 8)  // an 8-bit document is written with 8 bits

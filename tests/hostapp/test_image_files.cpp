@@ -312,4 +312,44 @@ TEST_F(ImageFiles, PicturesThatCannotBeReadFaithfullyAreRefusedInOneLine) {
   }
 }
 
+// Written with 8 bits, a deeper picture is dithered: the column means of a
+// smooth ramp follow the 16-bit file within a fraction of a step (rounding
+// alone is off by up to half a step, in bands), and the dither is fixed.
+TEST_F(ImageFiles, EightBitOutputIsDitheredRepeatably) {
+  constexpr int width = 512, height = 128;
+  OIIO::ImageSpec spec(width, height, 3, OIIO::TypeDesc::FLOAT);
+  std::vector<float> ramp(size_t(width) * height * 3);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = 0.02f + 0.3f * float(i / 3 % width) / width;
+  auto out = OIIO::ImageOutput::create("exr");
+  ASSERT_TRUE(out && out->open((dir / "ramp.exr").string(), spec) &&
+              out->write_image(OIIO::TypeDesc::FLOAT, ramp.data()) && out->close());
+  auto render = [&](const std::string& name, std::vector<std::string> options) {
+    options.insert(options.end(), {"-q", "--operator", "Simplex", (dir / "ramp.exr").string(), (dir / name).string()});
+    const ProgramRun run = RunOrvelline(options, kHeadless);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return orvhost::DecodeImageFile((dir / name).string());
+  };
+  const orvhost::DecodedImage deep = render("16.png", {"--bits", "16"});
+  const orvhost::DecodedImage dithered = render("8.png", {});
+  const orvhost::DecodedImage rounded = render("8-rounded.png", {"--no-dither"});
+  ASSERT_EQ(dithered.bits, 8);
+  auto worstColumn = [&](const orvhost::DecodedImage& eight) {
+    double worst = 0;
+    for (int x = 0; x < width; ++x)
+      for (int k = 0; k < 3; ++k) {
+        double sum = 0;
+        for (int y = 0; y < height; ++y) {
+          const size_t i = (size_t(y) * width + x) * 3 + k;
+          sum += eight.rgb[i] - deep.rgb[i] / 257.0;
+        }
+        worst = std::max(worst, std::fabs(sum / height));
+      }
+    return worst;  // in 8-bit steps
+  };
+  EXPECT_LT(worstColumn(dithered), 0.1);
+  EXPECT_GT(worstColumn(rounded), 0.3) << "the ramp is smooth enough to band without dither";
+  render("8-again.png", {});
+  EXPECT_EQ(ReadBytes(dir / "8.png"), ReadBytes(dir / "8-again.png"));
+}
+
 }  // namespace
