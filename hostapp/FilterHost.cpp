@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace orvhost {
 
@@ -159,10 +160,46 @@ OrvRect32 FilterHost::InputRect() const {
   return {record_.inRect.top, record_.inRect.left, record_.inRect.bottom, record_.inRect.right};
 }
 
+namespace {
+// Fills the interleaved input buffer from planes lo … lo + planes − 1 of the
+// document (samples of type T). A reduced sample is the mean of the
+// full-resolution samples it covers (rounded for integer depths); samples
+// outside the image take the padding value.
+template <class T>
+void DeliverInput(const Document& input, const OrvRect32& rect, int lo, int planes, int rate, float padValue,
+                  unsigned char* buffer, size_t rowBytes) {
+  const int width = std::max(0, rect.right - rect.left), height = std::max(0, rect.bottom - rect.top);
+  const int W = input.Width(), H = input.Height();
+  const T pad = static_cast<T>(padValue);
+  for (int j = 0; j < height; ++j) {
+    T* row = reinterpret_cast<T*>(buffer + size_t(j) * rowBytes);
+    const int y0 = (rect.top + j) * rate;
+    for (int p = 0; p < planes; ++p) {
+      const T* plane = reinterpret_cast<const T*>(input.Plane(lo + p));
+      for (int i = 0; i < width; ++i) {
+        const int x0 = (rect.left + i) * rate;
+        T& out = row[size_t(i) * planes + p];
+        if (x0 < 0 || y0 < 0 || x0 >= W || y0 >= H) {
+          out = pad;
+        } else if (rate == 1) {
+          out = plane[size_t(y0) * W + x0];
+        } else {
+          double sum = 0;
+          int count = 0;
+          for (int y = y0; y < std::min(y0 + rate, H); ++y)
+            for (int x = x0; x < std::min(x0 + rate, W); ++x, ++count) sum += plane[size_t(y) * W + x];
+          float value = static_cast<float>(sum / count);
+          if (!std::is_floating_point<T>::value) value = std::round(value);
+          out = static_cast<T>(value);
+        }
+      }
+    }
+  }
+}
+}  // namespace
+
 // Delivers the input rectangle, given in coordinates of the image reduced by
-// the input rate, with the requested planes interleaved. A reduced sample is
-// the mean of the full-resolution samples it covers; samples outside the image
-// take the padding value.
+// the input rate, with the requested planes interleaved.
 int16_t FilterHost::AdvanceState() {
   const OrvRect32 rect = InputRect();
   const int width = std::max(0, rect.right - rect.left);
@@ -173,33 +210,17 @@ int16_t FilterHost::AdvanceState() {
   const int rate = std::max(1, static_cast<int>(std::lround(record_.inputRate / 65536.0)));
 
   record_.inRowBytes = width * planes * bytes;
-  inBuffer_.assign(static_cast<size_t>(record_.inRowBytes) * height + 1, 0);
+  inBuffer_.resize(static_cast<size_t>(record_.inRowBytes) * height + 1);  // every sample is written below
   record_.inData = inBuffer_.data();
 
   const int padding = std::clamp<int>(record_.inputPadding, 0, 255);
   const float padValue = input_.Depth() == 8 ? padding : input_.Depth() == 16 ? padding * kHostMax16 / 255.0f
                                                                              : padding / 255.0f;
-  // Same value layout as the document: write through a one-pixel scratch document.
-  Document scratch(1, 1, input_.Depth());
-  for (int j = 0; j < height; ++j) {
-    unsigned char* row = inBuffer_.data() + static_cast<size_t>(j) * record_.inRowBytes;
-    const int y0 = (rect.top + j) * rate;
-    for (int i = 0; i < width; ++i) {
-      const int x0 = (rect.left + i) * rate;
-      for (int p = 0; p < planes; ++p) {
-        float value = padValue;
-        if (x0 >= 0 && y0 >= 0 && x0 < input_.Width() && y0 < input_.Height()) {
-          double sum = 0;
-          int count = 0;
-          for (int y = y0; y < std::min(y0 + rate, input_.Height()); ++y)
-            for (int x = x0; x < std::min(x0 + rate, input_.Width()); ++x, ++count) sum += input_.Value(lo + p, x, y);
-          value = static_cast<float>(sum / count);
-          if (input_.Depth() != 32) value = std::round(value);
-        }
-        scratch.SetValue(0, 0, 0, value);
-        std::memcpy(row + (static_cast<size_t>(i) * planes + p) * bytes, scratch.Plane(0), bytes);
-      }
-    }
+  const size_t rowBytes = static_cast<size_t>(record_.inRowBytes);
+  switch (input_.Depth()) {
+    case 8: DeliverInput<std::uint8_t>(input_, rect, lo, planes, rate, padValue, inBuffer_.data(), rowBytes); break;
+    case 16: DeliverInput<std::uint16_t>(input_, rect, lo, planes, rate, padValue, inBuffer_.data(), rowBytes); break;
+    default: DeliverInput<float>(input_, rect, lo, planes, rate, padValue, inBuffer_.data(), rowBytes);
   }
   return 0;
 }

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 namespace orvhost {
 namespace {
@@ -31,22 +34,47 @@ float SrgbDecode(float encoded) {
 
 int NaturalDepth(const DecodedImage& image) { return image.isFloat ? 32 : image.bits; }
 
+namespace {
+
+// Plane k of the document from channel k of the decoded pixels, samples of type T.
+template <class T>
+void FillPlane(const DecodedImage& image, int k, T* plane) {
+  const size_t count = size_t(image.width) * image.height;
+  const float* in = image.rgb.data() + k;
+  const float codeMax = image.bits == 8 ? 255.0f : 65535.0f;
+  if constexpr (std::is_floating_point<T>::value) {
+    if (image.isFloat) {
+      for (size_t i = 0; i < count; ++i) plane[i] = in[3 * i];
+    } else {
+      // Every code value's linear value, computed once (the same function, so the same numbers).
+      std::vector<float> linear(static_cast<size_t>(codeMax) + 1);
+      for (size_t c = 0; c < linear.size(); ++c) linear[c] = SrgbDecode(c / codeMax);
+      for (size_t i = 0; i < count; ++i) {
+        const float v = in[3 * i];
+        plane[i] = v >= 0 && v <= codeMax && v == std::floor(v) ? linear[static_cast<size_t>(v)] : SrgbDecode(v / codeMax);
+      }
+    }
+  } else {
+    const float outMax = sizeof(T) == 1 ? 255.0f : kHostMax16;
+    for (size_t i = 0; i < count; ++i) {
+      const float v = in[3 * i];
+      const float unit = image.isFloat ? SrgbEncode(v) : Clamp01(v / codeMax);
+      plane[i] = static_cast<T>(std::round(unit * outMax));
+    }
+  }
+}
+
+}  // namespace
+
 Document ToDocument(const DecodedImage& image, int depth) {
   Document document(image.width, image.height, depth);
-  const float codeMax = image.bits == 8 ? 255.0f : 65535.0f;
-  const float* p = image.rgb.data();
-  for (int y = 0; y < image.height; ++y)
-    for (int x = 0; x < image.width; ++x)
-      for (int k = 0; k < 3; ++k, ++p) {
-        float v = *p;
-        if (depth == 32) {
-          v = image.isFloat ? v : SrgbDecode(v / codeMax);
-        } else {
-          const float unit = image.isFloat ? SrgbEncode(v) : Clamp01(v / codeMax);
-          v = std::round(unit * (depth == 8 ? 255.0f : kHostMax16));
-        }
-        document.SetValue(k, x, y, v);
-      }
+  for (int k = 0; k < 3; ++k) {
+    switch (depth) {
+      case 8: FillPlane(image, k, document.Plane(k)); break;
+      case 16: FillPlane(image, k, reinterpret_cast<std::uint16_t*>(document.Plane(k))); break;
+      default: FillPlane(image, k, reinterpret_cast<float*>(document.Plane(k)));
+    }
+  }
   return document;
 }
 

@@ -31,6 +31,20 @@ inline double DitherThreshold(int x, int y) {
   return b - std::floor(b);
 }
 
+// The thresholds of row y (0.5 everywhere without dither: plain rounding),
+// shared by the three colours of a pixel so the dither adds no colour noise.
+const float* DitherRow(int y, int width, bool dither) {
+  thread_local std::vector<float> row;
+  thread_local int filled = -1;
+  const int key = dither ? y : -2;
+  if (filled != key || int(row.size()) != width) {
+    row.resize(width);
+    for (int x = 0; x < width; ++x) row[x] = dither ? static_cast<float>(DitherThreshold(x, y)) : 0.5f;
+    filled = key;
+  }
+  return row.data();
+}
+
 // sRGB encoding of a linear value looked up at 16-bit resolution of the
 // input (0.05 of an 8-bit step at worst): only for 8-bit output.
 const std::vector<float>& SrgbEncodeTable() {
@@ -82,6 +96,7 @@ void EncodeRow(const Document& document, int y, int channels, bool dither, T* ou
       for (int x = 0; x < width; ++x, o += channels) *o = in[x];
     } else {
       const std::vector<float>& encode = SrgbEncodeTable();
+      const float* thresholds = DitherRow(y, width, dither);
       for (int x = 0; x < width; ++x, o += channels) {
         float unit;
         if constexpr (std::is_floating_point<S>::value) {
@@ -90,8 +105,7 @@ void EncodeRow(const Document& document, int y, int channels, bool dither, T* ou
         } else {
           unit = std::min(in[x] / kHostMax16, 1.0f);
         }
-        const double level = unit * 255.0 + (dither ? DitherThreshold(x, y) : 0.5);
-        *o = static_cast<T>(std::clamp(std::floor(level), 0.0, 255.0));
+        *o = static_cast<T>(std::clamp(std::floor(unit * 255.0f + thresholds[x]), 0.0f, 255.0f));
       }
     }
   }
