@@ -7,6 +7,8 @@
 #include <string>
 #include <type_traits>
 
+#include "hostapp/ImageFiles.h"
+
 namespace orvhost {
 
 struct HostHandle {
@@ -92,7 +94,7 @@ struct HostCallbacks {
 };
 
 FilterHost::FilterHost(const Document& input, HostOptions options)
-    : input_(input), output_(input), options_(options) {
+    : input_(input), output_(options.encodedOutput ? Document() : input), options_(options) {
   if (gHost) throw std::logic_error("only one filter host can serve at a time");
   gHost = this;
 
@@ -251,7 +253,20 @@ void FilterHost::ReadLevel(int plane, const OrvRect32& rect, const OrvPixelMemor
 }
 
 void FilterHost::WriteBase(int plane, const OrvRect32& rect, const OrvPixelMemoryDesc& source) {
-  CopyRect<true>(output_, plane, rect, source);
+  if (EncodedImage* encoded = options_.encodedOutput) {
+    // Rows clipped to the image, as CopyRect does, encoded on arrival.
+    const int bytes = input_.BytesPerSample();
+    if (plane < 0 || plane > 2 || source.depth != input_.Depth() || source.colBits != source.depth) return;
+    const int top = std::max(0, rect.top), left = std::max(0, rect.left);
+    const int bottom = std::min(input_.Height(), rect.bottom), right = std::min(input_.Width(), rect.right);
+    const size_t rowBytes = static_cast<size_t>(source.rowBits) / 8;
+    for (int y = top; y < bottom && right > left; ++y)
+      encoded->Put(plane, left, y,
+                   static_cast<const unsigned char*>(source.data) + (y - rect.top) * rowBytes + (left - rect.left) * bytes,
+                   right - left);
+  } else {
+    CopyRect<true>(output_, plane, rect, source);
+  }
   if (onWrite) onWrite(rect);
 }
 

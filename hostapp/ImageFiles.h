@@ -5,6 +5,8 @@
 #include <OpenImageIO/filesystem.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -63,6 +65,34 @@ struct OutputFormat {
 };
 /// Defaults: PNG and JPEG 8 bits, TIFF and PNM 16, as other image tools write them.
 OutputFormat OutputFormatFor(const std::string& path);
+
+/// The result picture held as the output file stores it (8- or 16-bit
+/// encoded samples, or linear floats), filled row by row from samples at the
+/// document's depth: an 8-bit PNG of a float document needs a quarter of the
+/// document's memory.
+class EncodedImage {
+ public:
+  EncodedImage(int width, int height, int documentDepth, const OutputFormat& format);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  /// Encodes `count` samples of colour plane k, at the document's depth, into row y from column x.
+  void Put(int k, int x, int y, const void* samples, int count);
+  /// Bytes per sample: 1, 2 or 4 (float).
+  int SampleBytes() const { return sampleBytes_; }
+  const unsigned char* Row(int k, int y) const { return planes_[k].get() + (size_t(y) * width_) * sampleBytes_; }
+
+ private:
+  int width_, height_, documentDepth_, sampleBytes_;
+  bool dither_;
+  struct Free {
+    void operator()(unsigned char* p) const { std::free(p); }
+  };
+  std::unique_ptr<unsigned char[], Free> planes_[3];
+};
+
+/// Writes an encoded image (and the alpha plane, when the format holds one) into `sink`.
+void WriteEncoded(const EncodedImage& image, const std::vector<float>& alpha, const OutputFormat& format,
+                  OIIO::Filesystem::IOProxy& sink, const std::string& name);
 
 /// Encodes the document (and the alpha plane, when the format holds one) for
 /// `format` into `sink`: float formats get linear floats, integer formats

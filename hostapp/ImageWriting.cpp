@@ -2,6 +2,7 @@
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 
@@ -22,27 +23,22 @@ std::string FirstLine(std::string text) {
   return text.empty() ? "the encoder failed" : text;
 }
 
-// Dither threshold in [0, 1) at a pixel: interleaved gradient noise, a fixed
-// pattern with little low-frequency energy, so the same picture always gives
-// the same file and flat areas show no texture of their own.
-inline double DitherThreshold(int x, int y) {
-  const double a = 0.06711056 * x + 0.00583715 * y;
-  const double b = 52.9829189 * (a - std::floor(a));
-  return b - std::floor(b);
-}
-
-// The thresholds of row y (0.5 everywhere without dither: plain rounding),
-// shared by the three colours of a pixel so the dither adds no colour noise.
-const float* DitherRow(int y, int width, bool dither) {
-  thread_local std::vector<float> row;
-  thread_local int filled = -1;
-  const int key = dither ? y : -2;
-  if (filled != key || int(row.size()) != width) {
-    row.resize(width);
-    for (int x = 0; x < width; ++x) row[x] = dither ? static_cast<float>(DitherThreshold(x, y)) : 0.5f;
-    filled = key;
-  }
-  return row.data();
+// Dither thresholds in [0, 1): a 64 × 64 tile of interleaved gradient noise,
+// a fixed pattern with little low-frequency energy, so the same picture always
+// gives the same file and flat areas show no texture of their own.
+constexpr int kDitherSize = 64;
+const float* DitherTile() {
+  static const std::vector<float> tile = [] {
+    std::vector<float> t(kDitherSize * kDitherSize);
+    for (int y = 0; y < kDitherSize; ++y)
+      for (int x = 0; x < kDitherSize; ++x) {
+        const double a = 0.06711056 * x + 0.00583715 * y;
+        const double b = 52.9829189 * (a - std::floor(a));
+        t[y * kDitherSize + x] = static_cast<float>(b - std::floor(b));
+      }
+    return t;
+  }();
+  return tile.data();
 }
 
 // sRGB encoding of a linear value looked up at 16-bit resolution of the
@@ -71,43 +67,59 @@ const std::vector<float>& SrgbDecodeTable(int depth) {
   return depth == 8 ? eight : sixteen;
 }
 
-// One output row (channels per pixel, the three colours first) from row y of
-// the document, samples of type S (the document's), written as type T.
+// Encodes `count` samples of one colour (type S, at the document's depth),
+// starting at column x0 of row y, into every `stride`-th element of `out`.
+template <class T, class S>
+void EncodeSamples(const S* in, int count, int x0, int y, bool dither, T* out, int stride) {
+  if constexpr (std::is_floating_point<T>::value) {
+    if constexpr (std::is_floating_point<S>::value) {
+      for (int x = 0; x < count; ++x, out += stride) *out = in[x];
+    } else {
+      const std::vector<float>& linear = SrgbDecodeTable(sizeof(S) * 8);
+      for (int x = 0; x < count; ++x, out += stride) *out = linear[std::min<size_t>(in[x], linear.size() - 1)];
+    }
+  } else if constexpr (sizeof(T) == 2) {
+    for (int x = 0; x < count; ++x, out += stride) {
+      const float unit = std::is_floating_point<S>::value ? SrgbEncode(float(in[x])) : std::min(in[x] / kHostMax16, 1.0f);
+      *out = static_cast<T>(std::lround(unit * 65535.0f));
+    }
+  } else if constexpr (sizeof(S) == 1) {
+    for (int x = 0; x < count; ++x, out += stride) *out = in[x];
+  } else {
+    const std::vector<float>& encode = SrgbEncodeTable();
+    const float* thresholds = DitherTile() + (y % kDitherSize) * kDitherSize;
+    for (int x = 0; x < count; ++x, out += stride) {
+      const float threshold = dither ? thresholds[(x0 + x) % kDitherSize] : 0.5f;
+      float unit;
+      if constexpr (std::is_floating_point<S>::value) {
+        const float v = in[x];
+        unit = v > 0.0f ? encode[static_cast<size_t>(std::min(v, 1.0f) * 65535.0f + 0.5f)] : 0.0f;
+      } else {
+        unit = std::min(in[x] / kHostMax16, 1.0f);
+      }
+      *out = static_cast<T>(std::clamp(std::floor(unit * 255.0f + threshold), 0.0f, 255.0f));
+    }
+  }
+}
+
+// One output row (channels per pixel, the three colours first) from row y of the document.
 template <class T, class S>
 void EncodeRow(const Document& document, int y, int channels, bool dither, T* out) {
-  const int width = document.Width();
-  const size_t offset = size_t(y) * width;
-  for (int k = 0; k < 3; ++k) {
-    const S* in = reinterpret_cast<const S*>(document.Plane(k)) + offset;
-    T* o = out + k;
-    if constexpr (std::is_floating_point<T>::value) {
-      if constexpr (std::is_floating_point<S>::value) {
-        for (int x = 0; x < width; ++x, o += channels) *o = in[x];
-      } else {
-        const std::vector<float>& linear = SrgbDecodeTable(sizeof(S) * 8);
-        for (int x = 0; x < width; ++x, o += channels) *o = linear[std::min<size_t>(in[x], linear.size() - 1)];
-      }
-    } else if constexpr (sizeof(T) == 2) {
-      for (int x = 0; x < width; ++x, o += channels) {
-        const float unit = std::is_floating_point<S>::value ? SrgbEncode(float(in[x])) : std::min(in[x] / kHostMax16, 1.0f);
-        *o = static_cast<T>(std::lround(unit * 65535.0f));
-      }
-    } else if constexpr (sizeof(S) == 1) {
-      for (int x = 0; x < width; ++x, o += channels) *o = in[x];
-    } else {
-      const std::vector<float>& encode = SrgbEncodeTable();
-      const float* thresholds = DitherRow(y, width, dither);
-      for (int x = 0; x < width; ++x, o += channels) {
-        float unit;
-        if constexpr (std::is_floating_point<S>::value) {
-          const float v = in[x];
-          unit = v > 0.0f ? encode[static_cast<size_t>(std::min(v, 1.0f) * 65535.0f + 0.5f)] : 0.0f;
-        } else {
-          unit = std::min(in[x] / kHostMax16, 1.0f);
-        }
-        *o = static_cast<T>(std::clamp(std::floor(unit * 255.0f + thresholds[x]), 0.0f, 255.0f));
-      }
-    }
+  const size_t offset = size_t(y) * document.Width();
+  for (int k = 0; k < 3; ++k)
+    EncodeSamples(reinterpret_cast<const S*>(document.Plane(k)) + offset, document.Width(), 0, y, dither, out + k,
+                  channels);
+}
+
+// The fourth sample of each of `width` RGBA pixels from the alpha values.
+template <class T>
+void PutAlpha(const float* a, int width, T* row) {
+  constexpr float outMax = sizeof(T) == 1 ? 255.0f : 65535.0f;
+  for (int x = 0; x < width; ++x) {
+    if constexpr (std::is_floating_point<T>::value)
+      row[x * 4 + 3] = a[x];
+    else
+      row[x * 4 + 3] = static_cast<T>(std::lround(std::clamp(std::isnan(a[x]) ? 0.0f : a[x], 0.0f, 1.0f) * outMax));
   }
 }
 
@@ -123,16 +135,7 @@ void FillBand(const Document& document, const std::vector<float>& alpha, int cha
       case 16: EncodeRow<T, std::uint16_t>(document, top + j, channels, dither, row); break;
       default: EncodeRow<T, float>(document, top + j, channels, dither, row);
     }
-    if (channels == 4) {
-      const float* a = alpha.data() + size_t(top + j) * width;
-      constexpr float outMax = sizeof(T) == 1 ? 255.0f : 65535.0f;
-      for (int x = 0; x < width; ++x) {
-        if constexpr (std::is_floating_point<T>::value)
-          row[x * 4 + 3] = a[x];
-        else
-          row[x * 4 + 3] = static_cast<T>(std::lround(std::clamp(std::isnan(a[x]) ? 0.0f : a[x], 0.0f, 1.0f) * outMax));
-      }
-    }
+    if (channels == 4) PutAlpha(alpha.data() + size_t(top + j) * width, width, row);
   }
 }
 
@@ -143,6 +146,28 @@ bool WriteBands(ImageOutput& out, const Document& document, const std::vector<fl
   for (int top = 0; top < document.Height(); top += kBandRows) {
     const int rows = std::min(kBandRows, document.Height() - top);
     FillBand(document, alpha, channels, dither, top, rows, band);
+    if (!out.write_scanlines(top, top + rows, 0, type, band.data())) return false;
+  }
+  return true;
+}
+
+// Interleaves the encoded planes (and alpha) band by band.
+template <class T>
+bool WriteEncodedBands(ImageOutput& out, const EncodedImage& image, const std::vector<float>& alpha, int channels,
+                       TypeDesc type) {
+  const int width = image.Width();
+  std::vector<T> band;
+  for (int top = 0; top < image.Height(); top += kBandRows) {
+    const int rows = std::min(kBandRows, image.Height() - top);
+    band.resize(size_t(width) * rows * channels);
+    for (int j = 0; j < rows; ++j) {
+      T* row = band.data() + size_t(j) * width * channels;
+      for (int k = 0; k < 3; ++k) {
+        const T* in = reinterpret_cast<const T*>(image.Row(k, top + j));
+        for (int x = 0; x < width; ++x) row[size_t(x) * channels + k] = in[x];
+      }
+      if (channels == 4) PutAlpha(alpha.data() + size_t(top + j) * width, width, row);
+    }
     if (!out.write_scanlines(top, top + rows, 0, type, band.data())) return false;
   }
   return true;
@@ -162,16 +187,22 @@ OutputFormat OutputFormatFor(const std::string& path) {
   return {};
 }
 
-void WriteDocument(const Document& document, const std::vector<float>& alpha, const OutputFormat& format,
-                   OIIO::Filesystem::IOProxy& sink, const std::string& name) {
+namespace {
+
+// The sample type a document of this depth is written with.
+TypeDesc SampleType(const OutputFormat& format, int documentDepth) {
+  if (format.floatSamples) return TypeDesc::FLOAT;
+  return format.bits == 16 && documentDepth != 8 ? TypeDesc::UINT16 : TypeDesc::UINT8;
+}
+
+// Opens the writer on the sink; `write` fills the scanlines; every failure throws.
+template <class Fill>
+void Encode(int width, int height, int channels, TypeDesc type, const OutputFormat& format,
+            OIIO::Filesystem::IOProxy& sink, const std::string& name, Fill write) {
   auto out = ImageOutput::create(format.fileType);
   if (!out) throw ImageFileError("cannot write: no encoder for " + format.fileType);
-  const bool withAlpha = format.holdsAlpha && !alpha.empty();
-  const int channels = withAlpha ? 4 : 3;
-  const bool sixteen = !format.floatSamples && format.bits == 16 && document.Depth() != 8;
-  const TypeDesc type = format.floatSamples ? TypeDesc::FLOAT : sixteen ? TypeDesc::UINT16 : TypeDesc::UINT8;
-  ImageSpec spec(document.Width(), document.Height(), channels, type);
-  if (withAlpha) spec.alpha_channel = 3;
+  ImageSpec spec(width, height, channels, type);
+  if (channels == 4) spec.alpha_channel = 3;
   // Integer files are sRGB-encoded; say so where the format has a place for it
   // (the TIFF writer would put it into an Exif directory, which it loses when
   // writing through a proxy).
@@ -184,15 +215,61 @@ void WriteDocument(const Document& document, const std::vector<float>& alpha, co
   spec.attribute("png:filter", 32);
   if (!out->set_ioproxy(&sink) || !out->open(name, spec))
     throw ImageFileError("cannot write: " + FirstLine(out->geterror()));
-  bool ok;
-  if (format.floatSamples)
-    ok = WriteBands<float>(*out, document, alpha, channels, format.dither, type);
-  else if (sixteen)
-    ok = WriteBands<std::uint16_t>(*out, document, alpha, channels, format.dither, type);
-  else
-    ok = WriteBands<std::uint8_t>(*out, document, alpha, channels, format.dither, type);
+  bool ok = write(*out);
   ok = out->close() && ok;
   if (!ok) throw ImageFileError("cannot write: " + FirstLine(out->geterror()));
+}
+
+}  // namespace
+
+void WriteDocument(const Document& document, const std::vector<float>& alpha, const OutputFormat& format,
+                   OIIO::Filesystem::IOProxy& sink, const std::string& name) {
+  const int channels = format.holdsAlpha && !alpha.empty() ? 4 : 3;
+  const TypeDesc type = SampleType(format, document.Depth());
+  Encode(document.Width(), document.Height(), channels, type, format, sink, name, [&](ImageOutput& out) {
+    if (type == TypeDesc::FLOAT) return WriteBands<float>(out, document, alpha, channels, format.dither, type);
+    if (type == TypeDesc::UINT16) return WriteBands<std::uint16_t>(out, document, alpha, channels, format.dither, type);
+    return WriteBands<std::uint8_t>(out, document, alpha, channels, format.dither, type);
+  });
+}
+
+EncodedImage::EncodedImage(int width, int height, int documentDepth, const OutputFormat& format)
+    : width_(width), height_(height), documentDepth_(documentDepth),
+      sampleBytes_(static_cast<int>(SampleType(format, documentDepth).size())), dither_(format.dither) {
+  // Zeroed by the system page by page as the tiles arrive, not cleared up front.
+  for (auto& plane : planes_)
+    plane.reset(static_cast<unsigned char*>(std::calloc(size_t(width) * height, sampleBytes_)));
+  for (auto& plane : planes_)
+    if (!plane) throw std::bad_alloc();
+}
+
+void EncodedImage::Put(int k, int x, int y, const void* samples, int count) {
+  unsigned char* row = planes_[k].get() + (size_t(y) * width_ + x) * sampleBytes_;
+  auto encode = [&](auto* out) {
+    switch (documentDepth_) {
+      case 8: return EncodeSamples(static_cast<const std::uint8_t*>(samples), count, x, y, dither_, out, 1);
+      case 16: return EncodeSamples(static_cast<const std::uint16_t*>(samples), count, x, y, dither_, out, 1);
+      default: return EncodeSamples(static_cast<const float*>(samples), count, x, y, dither_, out, 1);
+    }
+  };
+  if (sampleBytes_ == 4)
+    encode(reinterpret_cast<float*>(row));
+  else if (sampleBytes_ == 2)
+    encode(reinterpret_cast<std::uint16_t*>(row));
+  else
+    encode(row);
+}
+
+void WriteEncoded(const EncodedImage& image, const std::vector<float>& alpha, const OutputFormat& format,
+                  OIIO::Filesystem::IOProxy& sink, const std::string& name) {
+  const int channels = format.holdsAlpha && !alpha.empty() ? 4 : 3;
+  const TypeDesc type = image.SampleBytes() == 4 ? TypeDesc::FLOAT : image.SampleBytes() == 2 ? TypeDesc::UINT16
+                                                                                            : TypeDesc::UINT8;
+  Encode(image.Width(), image.Height(), channels, type, format, sink, name, [&](ImageOutput& out) {
+    if (type == TypeDesc::FLOAT) return WriteEncodedBands<float>(out, image, alpha, channels, type);
+    if (type == TypeDesc::UINT16) return WriteEncodedBands<std::uint16_t>(out, image, alpha, channels, type);
+    return WriteEncodedBands<std::uint8_t>(out, image, alpha, channels, type);
+  });
 }
 
 }  // namespace orvhost

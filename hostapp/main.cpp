@@ -208,8 +208,11 @@ int main(int argc, char** argv) {
   if (!line->op.empty()) ::setenv("ORVELLINE_OPERATOR", line->op.c_str(), 1);
   if (line->autoLevels) ::setenv("ORVELLINE_AUTO_LEVELS", "1", 1);
 
+  // The result is encoded as tiles arrive: no second full-depth copy of the picture.
+  EncodedImage encoded(document.Width(), document.Height(), document.Depth(), format);
   HostOptions options;
   options.bigDocument = line->bigDocument;
+  options.encodedOutput = &encoded;
   FilterHost host(document, options);
   ProgressBar progress(!line->quiet && (line->progress || ::isatty(STDERR_FILENO)), document);
   host.onWrite = [&progress](const OrvRect32& rect) { progress.Add(rect); };
@@ -228,7 +231,7 @@ int main(int argc, char** argv) {
     return Fail(line->output, "the plug-in failed (result " + std::to_string(outcome.result) + "); nothing written");
 
   try {
-    WriteDocument(host.Output(), alpha, format, output->Sink(), output->Target());
+    WriteEncoded(encoded, alpha, format, output->Sink(), output->Target());
     output->Commit();
   } catch (const std::exception& e) {
     // A failed write explains itself better than the encoder that met it.
