@@ -36,45 +36,60 @@ int NaturalDepth(const DecodedImage& image) { return image.isFloat ? 32 : image.
 
 namespace {
 
-// Plane k of the document from channel k of the decoded pixels, samples of type T.
+// Linear values of every code value of an integer file (the same function tabulated).
+const std::vector<float>& CodeToLinear(int bits) {
+  static const auto make = [](float codeMax) {
+    std::vector<float> t(static_cast<size_t>(codeMax) + 1);
+    for (size_t c = 0; c < t.size(); ++c) t[c] = SrgbDecode(c / codeMax);
+    return t;
+  };
+  static const std::vector<float> eight = make(255.0f), sixteen = make(65535.0f);
+  return bits == 8 ? eight : sixteen;
+}
+
+// Channel k of a row of decoded values into samples of type T.
 template <class T>
-void FillPlane(const DecodedImage& image, int k, T* plane) {
-  const size_t count = size_t(image.width) * image.height;
-  const float* in = image.rgb.data() + k;
-  const float codeMax = image.bits == 8 ? 255.0f : 65535.0f;
+void PutRow(const float* rgb, int width, bool isFloat, int bits, int k, T* out) {
+  const float* in = rgb + k;
+  const float codeMax = bits == 8 ? 255.0f : 65535.0f;
   if constexpr (std::is_floating_point<T>::value) {
-    if (image.isFloat) {
-      for (size_t i = 0; i < count; ++i) plane[i] = in[3 * i];
+    if (isFloat) {
+      for (int i = 0; i < width; ++i) out[i] = in[3 * i];
     } else {
-      // Every code value's linear value, computed once (the same function, so the same numbers).
-      std::vector<float> linear(static_cast<size_t>(codeMax) + 1);
-      for (size_t c = 0; c < linear.size(); ++c) linear[c] = SrgbDecode(c / codeMax);
-      for (size_t i = 0; i < count; ++i) {
+      const std::vector<float>& linear = CodeToLinear(bits);
+      for (int i = 0; i < width; ++i) {
         const float v = in[3 * i];
-        plane[i] = v >= 0 && v <= codeMax && v == std::floor(v) ? linear[static_cast<size_t>(v)] : SrgbDecode(v / codeMax);
+        out[i] = v >= 0 && v <= codeMax && v == std::floor(v) ? linear[static_cast<size_t>(v)] : SrgbDecode(v / codeMax);
       }
     }
   } else {
     const float outMax = sizeof(T) == 1 ? 255.0f : kHostMax16;
-    for (size_t i = 0; i < count; ++i) {
+    for (int i = 0; i < width; ++i) {
       const float v = in[3 * i];
-      const float unit = image.isFloat ? SrgbEncode(v) : Clamp01(v / codeMax);
-      plane[i] = static_cast<T>(std::round(unit * outMax));
+      const float unit = isFloat ? SrgbEncode(v) : Clamp01(v / codeMax);
+      out[i] = static_cast<T>(std::round(unit * outMax));
     }
   }
 }
 
 }  // namespace
 
-Document ToDocument(const DecodedImage& image, int depth) {
-  Document document(image.width, image.height, depth);
+void PutDocumentRow(Document& document, int y, const float* rgb, bool isFloat, int bits) {
+  const int width = document.Width();
+  const size_t offset = size_t(y) * width;
   for (int k = 0; k < 3; ++k) {
-    switch (depth) {
-      case 8: FillPlane(image, k, document.Plane(k)); break;
-      case 16: FillPlane(image, k, reinterpret_cast<std::uint16_t*>(document.Plane(k))); break;
-      default: FillPlane(image, k, reinterpret_cast<float*>(document.Plane(k)));
+    switch (document.Depth()) {
+      case 8: PutRow(rgb, width, isFloat, bits, k, document.Plane(k) + offset); break;
+      case 16: PutRow(rgb, width, isFloat, bits, k, reinterpret_cast<std::uint16_t*>(document.Plane(k)) + offset); break;
+      default: PutRow(rgb, width, isFloat, bits, k, reinterpret_cast<float*>(document.Plane(k)) + offset);
     }
   }
+}
+
+Document ToDocument(const DecodedImage& image, int depth) {
+  Document document(image.width, image.height, depth);
+  for (int y = 0; y < image.height; ++y)
+    PutDocumentRow(document, y, image.rgb.data() + size_t(y) * image.width * 3, image.isFloat, image.bits);
   return document;
 }
 

@@ -43,12 +43,25 @@ constexpr std::uint64_t kDefaultMemoryBudget = std::uint64_t(2) << 30;
 
 DecodedImage DecodeImageFile(const std::string& path, std::uint64_t memoryBudget = kDefaultMemoryBudget);
 
+/// A file read straight into a document, band by band: no full-size copy
+/// besides the document (tiled files and files with an orientation tag are read whole first).
+struct DecodedDocument {
+  Document document;
+  std::vector<float> alpha;  // as in DecodedImage
+  std::string note;
+};
+/// `depth` 0: the file's natural depth.
+DecodedDocument DecodeDocument(const std::string& path, int depth, std::uint64_t memoryBudget = kDefaultMemoryBudget);
+
 /// Parses "2G", "1536M", "4096" (MiB) and the like; 0 when the text is no size.
 std::uint64_t ParseMemorySize(const std::string& text);
 
 /// The document depth a decoded file gets unless one is forced: 32 for
 /// floating-point files, otherwise the file's own.
 int NaturalDepth(const DecodedImage& image);
+
+/// Converts one row of decoded values (three a pixel, as in DecodedImage) into row y of the document.
+void PutDocumentRow(Document& document, int y, const float* rgb, bool isFloat, int bits);
 
 /// Converts to a document of the given depth. Between floating point and
 /// integers the values are encoded to or decoded from sRGB.

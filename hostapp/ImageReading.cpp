@@ -228,42 +228,59 @@ struct Orienter {
   bool Swaps() const { return code >= 5 && code <= 8; }
 };
 
-// An alpha that hides nothing carries nothing, and one that hides everything
-// is a mistake of the file (the picture would vanish): neither goes out.
-void SettleAlpha(bool opaque, bool invisible, DecodedImage& image) {
-  if (image.alpha.empty()) return;
-  if (invisible) image.note += std::string(image.note.empty() ? "" : "; ") + "its alpha is zero everywhere, which would hide the whole picture; alpha left out";
-  if (opaque || invisible) image.alpha.clear();
-}
+// Where decoded rows go. The alpha is gathered here for every kind of result:
+// an alpha that hides nothing carries nothing, and one that hides everything
+// is a mistake of the file (the picture would vanish), so neither is kept.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  std::vector<float> alpha;
+  std::string note;
 
-// Copies the chosen channels of `raw` (pixels of `stride` samples from the
-// channel `first`) into the decoded image, turned upright.
-template <class T>
-void Extract(const T* raw, int stride, int first, const ChannelChoice& choice, const Orienter& orient, float scale,
-             DecodedImage& image) {
-  const int width = image.width, height = image.height;
-  image.rgb.resize(size_t(width) * height * 3);
-  const bool withAlpha = choice.alpha >= 0;
-  if (withAlpha) image.alpha.resize(size_t(width) * height);
-  const int r = choice.red - first, g = choice.green - first, b = choice.blue - first, a = choice.alpha - first;
-  bool opaque = true, invisible = true;
-  float* out = image.rgb.data();
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x, out += 3) {
-      int sx, sy;
-      orient.Source(x, y, sx, sy);
-      const T* p = raw + (size_t(sy) * orient.w + sx) * stride;
-      out[0] = p[r] * scale;
-      out[1] = p[g] * scale;
-      out[2] = p[b] * scale;
-      if (withAlpha) {
-        const float alpha = std::is_floating_point<T>::value ? float(p[a]) : p[a] / 65535.0f;
-        image.alpha[size_t(y) * width + x] = alpha;
-        opaque = opaque && alpha == 1.0f;
-        invisible = invisible && alpha == 0.0f;
-      }
+  void Start(int width, int height, bool isFloat, int bits, bool withAlpha) {
+    width_ = width, height_ = height, isFloat_ = isFloat, bits_ = bits;
+    if (withAlpha) alpha.resize(size_t(width) * height);
+    Begin();
+  }
+  /// Row y: three values a pixel (code values, or linear floats) and the alpha or null.
+  void Put(int y, const float* rgb, const float* rowAlpha) {
+    if (rowAlpha) {
+      std::copy(rowAlpha, rowAlpha + width_, alpha.data() + size_t(y) * width_);
+      for (int x = 0; x < width_; ++x) opaque_ = opaque_ && rowAlpha[x] == 1.0f, invisible_ = invisible_ && rowAlpha[x] == 0.0f;
     }
-  SettleAlpha(opaque, invisible, image);
+    PutColour(y, rgb);
+  }
+  void Finish() {
+    if (alpha.empty()) return;
+    if (invisible_)
+      note += std::string(note.empty() ? "" : "; ") +
+              "its alpha is zero everywhere, which would hide the whole picture; alpha left out";
+    if (opaque_ || invisible_) alpha = std::vector<float>();
+  }
+
+ protected:
+  virtual void Begin() = 0;
+  virtual void PutColour(int y, const float* rgb) = 0;
+  int width_ = 0, height_ = 0, bits_ = 8;
+  bool isFloat_ = false;
+
+ private:
+  bool opaque_ = true, invisible_ = true;
+};
+
+// Copies the chosen channels of `width` pixels into a row of three values
+// (and alpha); `pixel(x)` points at the first read channel of pixel x.
+template <class T, class Locate>
+void BuildRow(int width, Locate pixel, int first, const ChannelChoice& choice, float scale, float* rgb,
+              float* alpha) {
+  const int r = choice.red - first, g = choice.green - first, b = choice.blue - first, a = choice.alpha - first;
+  for (int x = 0; x < width; ++x, rgb += 3) {
+    const T* p = pixel(x);
+    rgb[0] = p[r] * scale;
+    rgb[1] = p[g] * scale;
+    rgb[2] = p[b] * scale;
+    if (alpha) alpha[x] = std::is_floating_point<T>::value ? float(p[a]) : p[a] / 65535.0f;
+  }
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -335,7 +352,7 @@ class StderrCapture {
 
 // OpenImageIO does not read subsampled (luminance/chroma) OpenEXR files;
 // OpenEXR's RGBA interface rebuilds their colour.
-DecodedImage DecodeLuminanceChroma(const std::string& path, std::uint64_t budget) {
+void DecodeLuminanceChroma(const std::string& path, std::uint64_t budget, RowSink& sink) {
   exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
   init.error_handler_fn = [](exr_const_context_t, exr_result_t, const char*) {};
   exr_context_t context = nullptr;
@@ -353,27 +370,17 @@ DecodedImage DecodeLuminanceChroma(const std::string& path, std::uint64_t budget
     Imf::Array2D<Imf::Rgba> pixels(height, width);
     file.setFrameBuffer(&pixels[0][0] - window.min.x - std::int64_t(window.min.y) * width, 1, width);
     file.readPixels(window.min.y, window.max.y);
-    DecodedImage image;
-    image.width = static_cast<int>(width);
-    image.height = static_cast<int>(height);
-    image.isFloat = true;
-    image.bits = 32;
-    image.rgb.resize(size_t(width) * height * 3);
-    if (file.channels() & Imf::WRITE_A) image.alpha.resize(size_t(width) * height);
-    bool opaque = true, invisible = true;
-    for (std::int64_t y = 0; y < height; ++y)
+    const bool withAlpha = file.channels() & Imf::WRITE_A;
+    sink.Start(static_cast<int>(width), static_cast<int>(height), true, 32, withAlpha);
+    std::vector<float> rgb(size_t(width) * 3), alpha(withAlpha ? width : 0);
+    for (std::int64_t y = 0; y < height; ++y) {
       for (std::int64_t x = 0; x < width; ++x) {
         const Imf::Rgba& p = pixels[y][x];
-        const size_t i = size_t(y) * width + x;
-        image.rgb[3 * i] = p.r, image.rgb[3 * i + 1] = p.g, image.rgb[3 * i + 2] = p.b;
-        if (!image.alpha.empty()) {
-          image.alpha[i] = p.a;
-          opaque = opaque && p.a == 1.0f;
-          invisible = invisible && p.a == 0.0f;
-        }
+        rgb[3 * x] = p.r, rgb[3 * x + 1] = p.g, rgb[3 * x + 2] = p.b;
+        if (withAlpha) alpha[x] = p.a;
       }
-    SettleAlpha(opaque, invisible, image);
-    return image;
+      sink.Put(static_cast<int>(y), rgb.data(), withAlpha ? alpha.data() : nullptr);
+    }
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
@@ -398,7 +405,7 @@ DecodedImage DecodeLuminanceChroma(const std::string& path, std::uint64_t budget
   throw ImageFileError(Damaged(signature->kind, detail));
 }
 
-DecodedImage Decode(const std::string& path, std::uint64_t budget) {
+void Decode(const std::string& path, std::uint64_t budget, RowSink& sink) {
   OIIO::attribute("openexr:core", 1);
   ImageSpec config;
   config.attribute("oiio:UnassociatedAlpha", 1);  // alpha is carried as stored
@@ -407,7 +414,7 @@ DecodedImage Decode(const std::string& path, std::uint64_t budget) {
   auto in = ImageInput::open(path, &config);
   if (!in) {
     const std::string general = OIIO::geterror();
-    if (general.find("Subsampled channels") != std::string::npos) return DecodeLuminanceChroma(path, budget);
+    if (general.find("Subsampled channels") != std::string::npos) return DecodeLuminanceChroma(path, budget, sink);
     if (auto fixed = RadianceWithFormatLine(path)) {
       patched = std::move(*fixed);
       memory = std::make_unique<OIIO::Filesystem::IOMemReader>(patched.data(), patched.size());
@@ -444,37 +451,65 @@ DecodedImage Decode(const std::string& path, std::uint64_t budget) {
   const TypeDesc readType = isFloat ? TypeDesc::FLOAT : TypeDesc::UINT16;
   CheckBudget(spec.width, spec.height, count * readType.size() + 4 * sizeof(float), budget);
 
-  DecodedImage image;
-  image.isFloat = isFloat;
-  image.bits = isFloat ? 32 : spec.format.size() == 1 ? 8 : 16;
+  const int bits = isFloat ? 32 : spec.format.size() == 1 ? 8 : 16;
   if (!choice->layer.empty() || subimage > 0) {
-    image.note = "took the colour of layer \"" + choice->layer + "\"";
-    if (subimage > 0) image.note += " of part " + std::to_string(subimage) + " (" + std::string(spec.get_string_attribute("name")) + ")";
-    image.note += "; the file has no default RGB";
+    sink.note = "took the colour of layer \"" + choice->layer + "\"";
+    if (subimage > 0)
+      sink.note += " of part " + std::to_string(subimage) + " (" + std::string(spec.get_string_attribute("name")) + ")";
+    sink.note += "; the file has no default RGB";
   }
-
-  // Uninitialised on purpose: a damaged file that ends early touches little of it.
-  const size_t samples = size_t(spec.width) * spec.height * count;
-  std::unique_ptr<unsigned char[]> raw(new unsigned char[samples * readType.size()]);
-  if (!in->read_image(subimage, 0, first, first + count, readType, raw.get()) || in->has_error()) {
-    const std::string detail = OneLine(in->geterror(), path);
-    throw ImageFileError("damaged file" + (detail.empty() ? std::string() : ": " + detail));
-  }
-  in->close();
-
   int orientation = spec.get_int_attribute("Orientation", 1);
   if (orientation < 1 || orientation > 8) orientation = 1;
   const Orienter orient{orientation, spec.width, spec.height};
-  image.width = orient.Swaps() ? spec.height : spec.width;
-  image.height = orient.Swaps() ? spec.width : spec.height;
-  if (isFloat) {
-    Extract(reinterpret_cast<const float*>(raw.get()), count, first, *choice, orient, 1.0f, image);
+  const int width = orient.Swaps() ? spec.height : spec.width;
+  const int height = orient.Swaps() ? spec.width : spec.height;
+  const bool withAlpha = choice->alpha >= 0;
+  sink.Start(width, height, isFloat, bits, withAlpha);
+  // Integer samples keep their code values: 0 … 255 for 8-bit files, else 0 … 65535.
+  const float scale = isFloat || bits == 16 ? 1.0f : 1.0f / 257.0f;
+  const size_t pixelBytes = count * readType.size();
+  std::vector<float> rgb(size_t(width) * 3), alpha(withAlpha ? width : 0);
+  auto fail = [&] {
+    const std::string detail = OneLine(in->geterror(), path);
+    throw ImageFileError("damaged file" + (detail.empty() ? std::string() : ": " + detail));
+  };
+  auto emit = [&](int y, const unsigned char* raw, auto locate) {
+    if (isFloat)
+      BuildRow<float>(width, [&](int x) { return reinterpret_cast<const float*>(raw + locate(x) * pixelBytes); },
+                      first, *choice, scale, rgb.data(), withAlpha ? alpha.data() : nullptr);
+    else
+      BuildRow<std::uint16_t>(
+          width, [&](int x) { return reinterpret_cast<const std::uint16_t*>(raw + locate(x) * pixelBytes); }, first,
+          *choice, scale, rgb.data(), withAlpha ? alpha.data() : nullptr);
+    sink.Put(y, rgb.data(), withAlpha ? alpha.data() : nullptr);
+  };
+
+  if (orientation == 1 && spec.tile_width == 0) {
+    // Upright scanline files are read a band of rows at a time (the decoder's
+    // threads share each band): no full-size copy besides the result.
+    const int rows = static_cast<int>(std::clamp<size_t>((size_t(8) << 20) / (size_t(width) * pixelBytes), 16, 1024));
+    std::unique_ptr<unsigned char[]> band(new unsigned char[size_t(rows) * width * pixelBytes]);
+    for (int top = 0; top < height; top += rows) {
+      const int n = std::min(rows, height - top);
+      if (!in->read_scanlines(subimage, 0, spec.y + top, spec.y + top + n, 0, first, first + count, readType,
+                              band.get()))
+        fail();
+      for (int j = 0; j < n; ++j)
+        emit(top + j, band.get() + size_t(j) * width * pixelBytes, [](int x) { return size_t(x); });
+    }
   } else {
-    // Integer samples keep their code values: 0 … 255 for 8-bit files, else 0 … 65535.
-    const float scale = image.bits == 8 ? 1.0f / 257.0f : 1.0f;
-    Extract(reinterpret_cast<const std::uint16_t*>(raw.get()), count, first, *choice, orient, scale, image);
+    // Uninitialised on purpose: a damaged file that ends early touches little of it.
+    std::unique_ptr<unsigned char[]> raw(new unsigned char[size_t(spec.width) * spec.height * pixelBytes]);
+    if (!in->read_image(subimage, 0, first, first + count, readType, raw.get())) fail();
+    for (int y = 0; y < height; ++y)
+      emit(y, raw.get(), [&](int x) {
+        int sx, sy;
+        orient.Source(x, y, sx, sy);
+        return size_t(sy) * spec.width + sx;
+      });
   }
-  return image;
+  if (in->has_error()) fail();
+  in->close();
 }
 
 }  // namespace
@@ -497,7 +532,10 @@ std::uint64_t ParseMemorySize(const std::string& text) {
   return bytes >= 1 && bytes < 1.8e19 ? static_cast<std::uint64_t>(bytes) : 0;
 }
 
-DecodedImage DecodeImageFile(const std::string& path, std::uint64_t memoryBudget) {
+namespace {
+
+// Runs the decoder into a sink with every check and one-line message.
+void DecodeInto(const std::string& path, std::uint64_t memoryBudget, RowSink& sink) {
   std::error_code error;
   if (path.empty()) throw ImageFileError("no file name given");
   if (!fs::exists(path, error)) throw ImageFileError("no such file");
@@ -506,10 +544,10 @@ DecodedImage DecodeImageFile(const std::string& path, std::uint64_t memoryBudget
   StderrCapture capture;
   [[maybe_unused]] DecoderLeaksIgnored leaks;
   try {
-    DecodedImage image = Decode(path, memoryBudget);
+    Decode(path, memoryBudget, sink);
     if (const std::string complaint = capture.Complaint(); !complaint.empty())
       throw ImageFileError("damaged file: " + complaint);
-    return image;
+    sink.Finish();
   } catch (const std::bad_alloc&) {
     throw ImageFileError("damaged file (it asks for more memory than an image of its kind can need)");
   } catch (const ImageFileError&) {
@@ -517,6 +555,51 @@ DecodedImage DecodeImageFile(const std::string& path, std::uint64_t memoryBudget
   } catch (const std::exception& e) {
     throw ImageFileError("damaged file: " + OneLine(e.what(), path));
   }
+}
+
+// Rows gathered into a decoded image.
+class ImageSink : public RowSink {
+ public:
+  DecodedImage image;
+
+ private:
+  void Begin() override {
+    image.width = width_, image.height = height_, image.isFloat = isFloat_, image.bits = bits_;
+    image.rgb.resize(size_t(width_) * height_ * 3);
+  }
+  void PutColour(int y, const float* rgb) override {
+    std::copy(rgb, rgb + size_t(width_) * 3, image.rgb.data() + size_t(y) * width_ * 3);
+  }
+};
+
+// Rows converted straight into a document's planes.
+class DocumentSink : public RowSink {
+ public:
+  explicit DocumentSink(int depth) : depth_(depth) {}
+  Document document;
+
+ private:
+  void Begin() override {
+    document = Document(width_, height_, depth_ ? depth_ : isFloat_ ? 32 : bits_);
+  }
+  void PutColour(int y, const float* rgb) override { PutDocumentRow(document, y, rgb, isFloat_, bits_); }
+  int depth_;
+};
+
+}  // namespace
+
+DecodedImage DecodeImageFile(const std::string& path, std::uint64_t memoryBudget) {
+  ImageSink sink;
+  DecodeInto(path, memoryBudget, sink);
+  sink.image.alpha = std::move(sink.alpha);
+  sink.image.note = std::move(sink.note);
+  return std::move(sink.image);
+}
+
+DecodedDocument DecodeDocument(const std::string& path, int depth, std::uint64_t memoryBudget) {
+  DocumentSink sink(depth);
+  DecodeInto(path, memoryBudget, sink);
+  return {std::move(sink.document), std::move(sink.alpha), std::move(sink.note)};
 }
 
 }  // namespace orvhost

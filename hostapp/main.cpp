@@ -197,10 +197,15 @@ int main(int argc, char** argv) {
   Document document;
   std::vector<float> alpha;
   try {
-    DecodedImage image = line->input.empty() ? MakeSampleScene() : DecodeImageFile(line->input, memoryBudget);
-    if (!image.note.empty()) std::cerr << "orvelline: " << line->input << ": " << image.note << "\n";
-    document = ToDocument(image, line->depth ? line->depth : NaturalDepth(image));
-    alpha = std::move(image.alpha);
+    if (line->input.empty()) {
+      const DecodedImage image = MakeSampleScene();
+      document = ToDocument(image, line->depth ? line->depth : NaturalDepth(image));
+    } else {
+      DecodedDocument decoded = DecodeDocument(line->input, line->depth, memoryBudget);
+      if (!decoded.note.empty()) std::cerr << "orvelline: " << line->input << ": " << decoded.note << "\n";
+      document = std::move(decoded.document);
+      alpha = std::move(decoded.alpha);
+    }
   } catch (const std::exception& e) {
     return Fail(line->input, e.what());
   }

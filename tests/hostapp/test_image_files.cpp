@@ -87,10 +87,14 @@ Picture RadianceExpected(int width, int height) {
 }
 
 // A float OpenEXR file with the given channel names; channel c of pixel i holds value(i, c).
-void WriteExr(const fs::path& path, const std::vector<std::string>& names, const std::function<float(int, int)>& value) {
+// Optionally tiled, or with its data window moved off the origin.
+void WriteExr(const fs::path& path, const std::vector<std::string>& names, const std::function<float(int, int)>& value,
+              int tile = 0, int origin = 0) {
   OIIO::ImageSpec spec(kWidth, kHeight, static_cast<int>(names.size()), OIIO::TypeDesc::FLOAT);
   spec.channelnames = names;
   spec.alpha_channel = -1;
+  spec.tile_width = spec.tile_height = tile;
+  spec.x = spec.y = origin;
   std::vector<float> pixels(size_t(kWidth) * kHeight * names.size());
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = value(int(i / names.size()), int(i % names.size()));
   auto out = OIIO::ImageOutput::create(path.string());
@@ -218,6 +222,10 @@ TEST_F(ImageFiles, FloatOpenExrKeepsItsRangeAndFindsItsColourChannels) {
   const auto rgb = [&](int i, int c) { return original.rgb[size_t(i) * 3 + c]; };
   WriteExr(dir / "lower.exr", {"r", "g", "b"}, rgb);
   ExpectMatches(dir / "lower.exr", {original, 0, 0, 32});
+  WriteExr(dir / "tiled.exr", {"R", "G", "B"}, rgb, 16);
+  ExpectMatches(dir / "tiled.exr", {original, 0, 0, 32});
+  WriteExr(dir / "moved.exr", {"R", "G", "B"}, rgb, 0, -7);
+  ExpectMatches(dir / "moved.exr", {original, 0, 0, 32});
   // Layers only: the first with R, G and B is taken, and the user is told which.
   WriteExr(dir / "layers.exr", {"depth.Z", "diffuse.R", "diffuse.G", "diffuse.B", "diffuse.A"},
            [&](int i, int c) { return c == 0 ? 7.0f : c == 4 ? 1.0f : rgb(i, c - 1); });
