@@ -284,6 +284,12 @@ void BuildRow(int width, Locate pixel, int first, const ChannelChoice& choice, f
 }
 
 #if defined(__SANITIZE_ADDRESS__)
+// For every program that decodes files (orvelline, its tests): a damaged file
+// may ask the decoder for absurd amounts of memory, so the allocation fails as
+// it does without the sanitizer and the file is refused; and OpenImageIO's
+// OpenEXR reader frees a byte buffer from new[] with delete (harmless for bytes).
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:alloc_dealloc_mismatch=0"; }
+
 // The PNG library leaves a damaged file with longjmp, past destructors inside
 // OpenImageIO: what that leaks is not ours to report.
 struct DecoderLeaksIgnored {

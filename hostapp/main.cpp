@@ -117,12 +117,6 @@ class ProgressBar {
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-// A damaged file may ask the decoder for absurd amounts of memory: let the
-// allocation fail as it does without the sanitizer, so the file is refused.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
-#endif
-
 int main(int argc, char** argv) {
   OpenStandardStreams();
   InstallSignalHandlers();
