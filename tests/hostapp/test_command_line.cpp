@@ -223,7 +223,7 @@ TEST_F(CommandLine, AutoLevelsBrightensTheDimSampleScene) {
   double mean[2] = {0, 0};
   for (bool autoLevels : {false, true}) {
     const fs::path out = dir / (autoLevels ? "auto.png" : "plain.png");
-    std::vector<std::string> args = {"-q", "--sample", out.string()};
+    std::vector<std::string> args = {"-q", "--bits", "16", "--sample", out.string()};
     if (autoLevels) args.insert(args.begin(), "--auto-levels");
     const ProgramRun run = RunOrvelline(args, kHeadless);
     ASSERT_EQ(run.exitCode, 0) << run.err;
