@@ -17,11 +17,11 @@ namespace {
 void BM_RenderSampleScene(benchmark::State& state) {
   static const char* const kNames[] = {"Simplex", "Receptor", "Compressor"};
   ::unsetenv("DISPLAY");
-  ::setenv("ORVELLINE_OPERATOR", kNames[state.range(0)], 1);
   const orvhost::Document document =
       orvhost::ToDocument(orvhost::MakeSampleScene(static_cast<int>(state.range(1)), static_cast<int>(state.range(2))), 32);
   for (auto _ : state) {
     orvhost::FilterHost host(document, {});
+    host.SupplyOperator(OperatorCode(kNames[state.range(0)]));
     const auto outcome = orvhost::InvokeFilter(LinkedPlugin(), host, orvhost::RunMode::NoDialog);
     if (outcome.result != 0) state.SkipWithError("render failed");
   }

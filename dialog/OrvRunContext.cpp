@@ -1,19 +1,231 @@
 #include "dialog/OrvRunContext.h"
 
+#include <FL/Fl.H>
+
 #include <cstdlib>
+#include <exception>
+#include <iostream>
 #include <string>
+
+#include "dialog/OverviewController.h"
+#include "host/HostRecord.h"
+#include "platform/i18n.h"
+
+namespace {
+
+constexpr int kWindowWidth = 1000;
+constexpr int kWindowHeight = 665;
+
+// Handlers run inside the toolkit's callbacks, which are C code: nothing may
+// unwind through them, so a failure is reported and the dialog stays usable.
+template <class F>
+void Guarded(const char* what, F&& work) {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    std::cerr << "Orvelline: " << what << ": " << e.what() << std::endl;
+  } catch (...) {
+    std::cerr << "Orvelline: " << what << " failed" << std::endl;
+  }
+}
+
+Fl_Button* SmallButton(Fl_Button* button, const char* tooltip) {
+  button->labelsize(12);
+  button->tooltip(tooltip);
+  return button;
+}
+
+}  // namespace
 
 OrvRunContext::OrvRunContext() {
   // Tables change only here, on the host's thread, while no render runs.
-  stage_.profileChanged.connect([this](const std::string& path) { orv::RebuildColourTables(path, colours_); });
+  stage.profileChanged.connect([this](const std::string& path) {
+    orv::RebuildColourTables(path, colours);
+    ShowDisplayTransform();
+  });
+  BuildWidgets();
+}
+
+OrvRunContext::~OrvRunContext() {
+  ready = 0;
+  // The widgets go first: their connections reach into the members below.
+  delete window;
+}
+
+void OrvRunContext::BuildWidgets() {
+  Fl_Group* open = Fl_Group::current();
+  Fl_Group::current(nullptr);
+  window = new OrvMainWindow(kWindowWidth, kWindowHeight, _("Orvelline Plug-In 3.0.1"));
+
+  // A vertical top pack: the controls above the profile chooser, so the left
+  // column stays clear of the preview.
+  topPack = new Fl_Pack(5, 5, 330, 190);
+  topPack->spacing(10);
+  auto* controlPack = new Fl_Pack(5, 5, 330, 135);
+  controlPack->type(Fl_Pack::HORIZONTAL);
+  controlPack->spacing(5);
+  auto* buttonColumn = new Fl_Pack(5, 5, 80, 95);
+  buttonColumn->spacing(5);
+  okButton = static_cast<Fl_Return_Button*>(SmallButton(
+      new Fl_Return_Button(5, 5, 80, 20, _("OK")), _("Execute the active tone mapping operator. Save parameter settings.")));
+  cancelButton = SmallButton(
+      new Fl_Button(5, 30, 80, 20, _("Cancel")),
+      _("Quit. Do not execute the active tone mapping operator. Do not save parameter settings."));
+  defaultsButton =
+      SmallButton(new Fl_Button(5, 55, 80, 20, _("Defaults")), _("Resets all parameters to their default values."));
+  loadToggle = static_cast<Fl_Light_Button*>(
+      SmallButton(new Fl_Light_Button(5, 80, 80, 20, _("Load")),
+                  _("If switched on use saved parameter settings on next plug-in invocation. Otherwise use default "
+                    "settings.")));
+  buttonColumn->end();
+
+  navigator = new OrvPSImageNavigator(95, 5, 215, 130);
+  navigator->box(FL_DOWN_BOX);
+
+  auto* scalePack = new Fl_Pack(315, 5, 25, 130);
+  scaleDisplay = new Fl_Value_Output(315, 5, 25, 20);
+  scaleDisplay->range(10, 100);
+  scaleDisplay->step(1);
+  scaleDisplay->value(100);
+  scaleDisplay->box(FL_DOWN_BOX);
+  scaleDisplay->textsize(11);
+  scaleDisplay->tooltip(_("Image scaling factor in percent."));
+  scaleSlider = new Fl_Slider(315, 25, 25, 90);
+  scaleSlider->type(FL_VERT_NICE_SLIDER);
+  scaleSlider->range(1, 10);
+  scaleSlider->step(1);
+  scaleSlider->value(1);
+  scaleSlider->labelsize(12);
+  scaleSlider->tooltip(_("Scale image."));
+  // Called while dragging (display only) and once more on the release.
+  scaleSlider->when(FL_WHEN_CHANGED | FL_WHEN_RELEASE);
+  fitButton = SmallButton(new Fl_Button(315, 115, 25, 20, _("Fit")), _("Fit image to Preview."));
+  scalePack->end();
+  controlPack->end();
+
+  auto* profilePack = new Fl_Pack(5, 150, 330, 45);
+  profilePack->type(Fl_Pack::HORIZONTAL);
+  auto* spacer = new Fl_Box(5, 150, 1, 16);
+  spacer->deactivate();
+  profileChooser = new OrvPSImageUI(5, 150, 240, 45);
+  profilePack->end();
+  topPack->end();
+
+  operatorTabs = new OrvellineUI(5, 200, 330, 460);
+  auto* panelFrame = new Fl_Box(FL_DOWN_FRAME, 5, 225, 330, 435, nullptr);
+  panelFrame->hide();  // drawn by the panels themselves; kept for the layout of the tree
+
+  preview = new OrvPSImageScroll(340, 5, 655, 655);
+  preview->box(FL_DOWN_BOX);
+  preview->SetDisplayImage(&previewDisplay);
+
+  auto* anchor = new Fl_Box(988, 653, 1, 1);
+  anchor->hide();
+  anchor->deactivate();
+  window->resizable(anchor);
+  window->end();
+
+  // Closing the window is a press of Cancel: the button's default callback
+  // queues it for the dialog's loop.
+  window->callback([](Fl_Widget*, void* cancel) { static_cast<Fl_Button*>(cancel)->do_callback(); }, cancelButton);
+  // OK takes the keyboard focus when the window is shown: asking for it opens
+  // the display, which the run without dialog must never do.
+  window->size_range(kWindowWidth, kWindowHeight);
+  Fl_Group::current(open);
+}
+
+void OrvRunContext::SetUp(int width, int height) {
+  ready = 0;
+  width_ = width;
+  height_ = height;
+  operatorTabs->Wire();
+  preview->SetImageSize(width, height);
+  navigator->redraw();
+
+  // What LoadSettings does around the stored document: the profile chooser is
+  // linked to the stage first, so a stored profile already rebuilds the tables.
+  profileChooser->Connect(stage);
+  ApplyDefaults();
+  // The stored settings document is applied here, once it exists.
+  ApplyHostOperatorRequest();
+
+  WireHandlers();
+  stage.BuildPyramid(width, height);
+  orv::ChooseOverviewSize(*this);
+  orv::ChoosePreviewRegion(*this);
+  ready = 1;
 }
 
 void OrvRunContext::ApplyDefaults() {
-  stage_.ResetStage();
-  // Without a dialog the operator comes from ORVELLINE_OPERATOR until the
-  // stored settings choose it.
-  if (const char* name = std::getenv("ORVELLINE_OPERATOR"))
-    if (const auto kind = orv::OperatorByName(name)) operators_.active = *kind;
+  window->resize(window->x(), window->y(), kWindowWidth, kWindowHeight);
+  window->size_range(kWindowWidth, kWindowHeight);
+  loadToggle->value(1);
+  scaleSlider->value(1);
+  orv::UpdateScaleDisplay(*this);
+  stage.ResetStage();
+  operatorTabs->ResetAll();
+  operatorTabs->SelectOperator(OrvellineUI::kCompressor);
   const char* autoLevels = std::getenv("ORVELLINE_AUTO_LEVELS");
   autoLevels_ = autoLevels && std::string(autoLevels) == "1";
+}
+
+void OrvRunContext::ApplyHostOperatorRequest() {
+  const int requested = orv::HostOperatorRequest();
+  if (requested >= 0) operatorTabs->SelectOperator(requested);
+}
+
+void OrvRunContext::ShowDisplayTransform() {
+  preview->SetDisplayTransform(&colours.display);
+  navigator->SetDisplayTransform(&colours.display);
+  preview->redraw();
+  navigator->redraw();
+}
+
+void OrvRunContext::WireHandlers() {
+  using namespace orv;
+  defaultsButton->callback(
+      [](Fl_Widget*, void* self) { Guarded("defaults", [&] { ResetToDefaults(*static_cast<OrvRunContext*>(self)); }); },
+      this);
+  operatorTabs->paramsChanged.connect([this] { Guarded("recompute", [&] { RecomputeAll(*this); }); });
+  operatorTabs->mappingChanged.connect([this] { Guarded("post-processing", [&] { RenderPostProcessing(*this); }); });
+
+  scaleSlider->callback(
+      [](Fl_Widget*, void* self) {
+        auto& context = *static_cast<OrvRunContext*>(self);
+        Guarded("scale", [&] {
+          UpdateScaleDisplay(context);
+          ViewChange(context);
+        });
+      },
+      this);
+  fitButton->callback(
+      [](Fl_Widget*, void* self) {
+        auto& context = *static_cast<OrvRunContext*>(self);
+        Guarded("fit", [&] {
+          Fit(context);
+          ViewChange(context);
+        });
+      },
+      this);
+  navigator->frameMoved.connect([this](double, double) { Guarded("view", [&] { ViewChange(*this); }); });
+  navigator->frameMoveDone.connect([this] { Guarded("view", [&] { ViewChange(*this); }); });
+  preview->scrolledX.connect(sigc::mem_fun(*navigator, &OrvPSImageNavigator::SetFrameX));
+  preview->scrolledY.connect(sigc::mem_fun(*navigator, &OrvPSImageNavigator::SetFrameY));
+  preview->visibleChanged.connect(sigc::mem_fun(*navigator, &OrvPSImageNavigator::SetFrameSize));
+  preview->viewChanged.connect(
+      [this](double, double, double, double) { Guarded("preview size", [&] { PreviewResized(*this); }); });
+  preview->scrollReleased.connect([this] { Guarded("view", [&] { ViewChange(*this); }); });
+  preview->zoomChanged.connect([this](double zoom) { Guarded("zoom", [&] { FollowCanvasZoom(*this, zoom); }); });
+
+  stage.profileChanged.connect([this](const std::string&) {
+    Guarded("profile", [&] {
+      if (!Ready()) return;
+      ReadSource(*this);
+      RecomputeAll(*this);
+    });
+  });
+  auto panorama = [this](bool) { Guarded("panorama", [&] { RecomputeAll(*this); }); };
+  stage.panoramaChanged.connect(panorama);
+  stage.zenithChanged.connect(panorama);
+  stage.nadirChanged.connect(panorama);
 }

@@ -1,38 +1,110 @@
 #pragma once
-// Everything one run owns: created at the start of the dialog run or of the
-// render without dialog, destroyed before that function returns. It grows with
-// the dialog and the operator panels.
-#include "dialog/OperatorChoice.h"
+// Everything one run owns: the main window with its widgets (the operator
+// panels are widgets and also the operators), the overview and preview images
+// and level lists, the output tables and display transform, and the mapping
+// stage with the source pyramid. Created at the start of the dialog run or of
+// the render without dialog, destroyed before that function returns; the run
+// without dialog builds the same window and never shows it.
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Light_Button.H>
+#include <FL/Fl_Pack.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Slider.H>
+#include <FL/Fl_Value_Output.H>
+#include <vigra/basicimage.hxx>
+
+#include <vector>
+
+#include "dialog/OrvMainWindow.h"
+#include "dialog/OrvellineUI.h"
+#include "host/PixelTransfer.h"
+#include "image/OrvLevelImage.h"
 #include "mapping/ColourTables.h"
 #include "mapping/OrvMappingStage.h"
+#include "mapping/OrvPSImageUI.h"
+#include "preview/OrvImage.h"
+#include "preview/OrvPSImageNavigator.h"
+#include "preview/OrvPSImageScroll.h"
 
 class OrvRunContext {
  public:
-  /// Connects the stage's profile changes to the colour tables.
+  /// Builds the widget tree; the context is not ready and nothing is computed.
   OrvRunContext();
+  ~OrvRunContext();
   OrvRunContext(const OrvRunContext&) = delete;
   OrvRunContext& operator=(const OrvRunContext&) = delete;
 
-  /// The settings of a fresh run: the stage's defaults, which make the display
-  /// profile the document profile and build the colour tables from it.
+  /// Set-up for a W × H filter rectangle: wires the tabs, applies the
+  /// defaults (and, once they exist, the stored settings), wires the handlers
+  /// of the dialog, lays out the pyramid, chooses overview and preview and
+  /// marks the context ready. The caller then reads the source.
+  void SetUp(int width, int height);
+
+  /// The defaults of a fresh run: window size, Load on, scale 1, stage and
+  /// operator defaults, the Compressor tab.
   void ApplyDefaults();
 
   /// A run without dialog applies "Auto" to the post-processing after the
   /// overview (ORVELLINE_AUTO_LEVELS=1, read by ApplyDefaults).
   bool AutoLevels() const { return autoLevels_; }
 
-  OrvMappingStage& Stage() { return stage_; }
-  const OrvMappingStage& Stage() const { return stage_; }
-  /// Output tables and display transform of the current document profile.
-  const orv::ColourTables& Colours() const { return colours_; }
-  /// The operators and the post-processing the render applies.
-  orv::OperatorChoice& Operators() { return operators_; }
-  const orv::OperatorChoice& Operators() const { return operators_; }
+  OrvMappingStage& Stage() { return stage; }
+  const OrvMappingStage& Stage() const { return stage; }
+  const orv::ColourTables& Colours() const { return colours; }
+  /// The operator tabs: the active one maps the previews and the render.
+  OrvellineUI& Operators() { return *operatorTabs; }
+  const OrvellineUI& Operators() const { return *operatorTabs; }
+  bool Ready() const { return ready != 0; }
+  /// The filter rectangle's size.
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  // The members below are the run's state, shared with the controller
+  // operations (dialog/OverviewController.h), in the order a run fills them.
+  int ready = 0;
+  std::vector<OrvLevelImage> overviewLevels;
+  vigra::BasicImage<float> overviewOutput;
+  orv::RgbImage overviewSource;
+  orv::Image navigatorImage;
+  std::vector<OrvLevelImage> previewLevels;
+  vigra::BasicImage<float> previewOutput;
+  orv::RgbImage previewSource;
+  orv::RgbImage previewVisible;
+  // Declared before the stage, whose profile signal rebuilds them.
+  orv::ColourTables colours;
+  OrvMappingStage stage;
+
+  // Where the preview region lies: its pyramid level's size, origin and size.
+  OrvMappingStage::Size previewLevelSize;
+  OrvMappingStage::Point previewOrigin;
+  OrvMappingStage::Size previewSize;
+
+  OrvMainWindow* window = nullptr;
+  Fl_Pack* topPack = nullptr;
+  Fl_Return_Button* okButton = nullptr;
+  Fl_Button* cancelButton = nullptr;
+  Fl_Button* defaultsButton = nullptr;
+  Fl_Light_Button* loadToggle = nullptr;
+  OrvPSImageNavigator* navigator = nullptr;
+  Fl_Value_Output* scaleDisplay = nullptr;
+  Fl_Slider* scaleSlider = nullptr;
+  Fl_Button* fitButton = nullptr;
+  OrvPSImageUI* profileChooser = nullptr;
+  OrvellineUI* operatorTabs = nullptr;
+  OrvPSImageScroll* preview = nullptr;
+
+  orv::RgbImage previewDisplay;
 
  private:
-  // Declared first so that the stage, whose signal reaches the tables, goes first.
-  orv::ColourTables colours_;
-  OrvMappingStage stage_;
-  orv::OperatorChoice operators_;
+  void BuildWidgets();
+  /// The handlers of the trigger table, connected once.
+  void WireHandlers();
+  /// A tab the host asked for through the parameters handle, if any.
+  void ApplyHostOperatorRequest();
+  void ShowDisplayTransform();
+
+  int width_ = 0;
+  int height_ = 0;
   bool autoLevels_ = false;
 };

@@ -1,41 +1,358 @@
 #include "dialog/OverviewController.h"
 
+#include <FL/Fl.H>
+#include <omp.h>
+
 #include <algorithm>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "dialog/OrvRunContext.h"
-#include "host/HostRecord.h"
 #include "host/PixelTransfer.h"
-#include "mapping/Pyramid.h"
-#include "mapping/ToneMapImage.h"
+#include "mapping/PostProcessing.h"
+#include "mapping/ToneMapper.h"
 
 namespace orv {
-void ReadSource(OrvRunContext& context) {
-  const OrvRect32 rect = FilterRect();
-  OrvMappingStage& stage = context.Stage();
-  stage.BuildPyramid(rect.right - rect.left, rect.bottom - rect.top);
-  if (!stage.FinestLevel().Empty()) ReadChannelLevel(stage);
-  context.Operators().SetSourceStatistics(stage.Statistics());
+namespace {
+
+// The wait cursor while the operator runs, on a shown window only.
+class WaitCursor {
+ public:
+  explicit WaitCursor(OrvRunContext& context) : window_(context.window->shown() ? context.window : nullptr) {
+    if (!window_) return;
+    window_->cursor(FL_CURSOR_WAIT, FL_BLACK, FL_WHITE);
+    Fl::flush();
+  }
+  ~WaitCursor() {
+    if (window_) window_->cursor(FL_CURSOR_DEFAULT);
+  }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  Fl_Window* window_;
+};
+
+template <class Image>
+void ResizeIfNeeded(Image& image, int width, int height) {
+  if (image.width() != width || image.height() != height) image.resize(width, height);
 }
 
-OverviewSize ChooseOverviewSize(int width, int height, int navigatorInnerSize) {
-  const GridSize size = orv::OverviewGrid(GridSize{width, height}, navigatorInnerSize);
-  return {size.width, size.height};
+int HalveUp(int n, int times) {
+  for (int i = 0; i < times; ++i) n = (n + 1) / 2;
+  return n;
+}
+
+// The blocks of MapPreview and RenderPreview: (⌊w / T⌋ + 1) × (⌊h / T⌋ + 1)
+// pixels, rows of blocks shared out statically among T threads.
+struct BlockSplit {
+  BlockSplit(int width, int height, int threads)
+      : width(width), height(height), blockWidth(width / threads + 1), blockHeight(height / threads + 1) {}
+  int Rows() const { return (height + blockHeight - 1) / blockHeight; }
+  int Columns() const { return (width + blockWidth - 1) / blockWidth; }
+  int width, height, blockWidth, blockHeight;
+};
+
+// Runs work(x, y, w, h) for every block on every processor and rethrows the
+// first failure once all threads have joined.
+template <class Work>
+void ForEachBlock(int width, int height, Work work) {
+  if (width <= 0 || height <= 0) return;
+  const int threads = std::max(1, omp_get_num_procs());
+  const BlockSplit split(width, height, threads);
+  std::exception_ptr failure;
+#pragma omp parallel for num_threads(threads) schedule(static)
+  for (int row = 0; row < split.Rows(); ++row) {
+    const int y = row * split.blockHeight;
+    const int h = std::min(split.blockHeight, height - y);
+    for (int x = 0; x < width; x += split.blockWidth) {
+      try {
+        work(x, y, std::min(split.blockWidth, width - x), h);
+      } catch (...) {
+#pragma omp critical(orv_preview_failure)
+        if (!failure) failure = std::current_exception();
+      }
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void ReadPreviewSource(OrvRunContext& context) {
+  if (context.previewSource.width() > 0 && context.previewSource.height() > 0 && !context.previewLevels.empty())
+    ReadLevelRegion(context.previewLevels, context.previewSource);
+}
+
+// The preview region again, from the source up, after the view moved.
+void RecomputePreview(OrvRunContext& context) {
+  ChoosePreviewRegion(context);
+  if (!context.Ready()) return;
+  ReadPreviewSource(context);
+  MapPreview(context);
+  RenderPreview(context);
+  context.preview->redraw();
+}
+
+// Whether the user is still holding or moving the pointer: expensive work
+// waits for the release.
+bool UserStillMoving() {
+  switch (Fl::event()) {
+    case FL_PUSH:
+    case FL_DRAG:
+    case FL_MOVE:
+    case FL_ENTER:
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+OverviewSize OverviewSizeFor(int width, int height, int limit) {
+  int m = std::min(width, height);
+  while (m > limit && m > 1) {
+    width = (width + 1) / 2;
+    height = (height + 1) / 2;
+    m = (m + 1) / 2;
+  }
+  return {width, height};
+}
+
+PreviewLevel PreviewLevelFor(double scale, int deepest) {
+  if (!(scale > 0.0) || !std::isfinite(scale)) scale = 1.0;
+  // Below 1 the canvas magnifies level 0; above the pyramid's depth the
+  // coarsest level is shrunk further by the canvas.
+  const int k = std::clamp(static_cast<int>(std::floor(std::log2(scale))), 0, std::max(0, deepest));
+  return {k, scale / std::ldexp(1.0, k)};
+}
+
+int ScalePercent(double scale) { return static_cast<int>(std::floor(100.0 / scale + 0.5)); }
+
+int FitScale(int width, int height, int canvasWidth, int canvasHeight) {
+  return std::max(width / std::max(1, canvasWidth) + 1, height / std::max(1, canvasHeight) + 1);
+}
+
+void ReadSource(OrvRunContext& context) {
+  if (!context.Ready()) return;
+  OrvMappingStage& stage = context.stage;
+  if (stage.Levels().empty() || stage.FinestLevel().Empty()) return;
+  ReadChannelLevel(stage);
+  OrvellineUI& operators = context.Operators();
+  operators.SetSourceStatistics(stage.Statistics());
+  operators.Compressor().SetLevelCount(static_cast<std::uint8_t>(stage.Levels().size()));
+  if (context.overviewSource.width() > 0 && !context.overviewLevels.empty())
+    ReadLevelRegion(context.overviewLevels, context.overviewSource);
+  ReadPreviewSource(context);
+}
+
+void ChooseOverviewSize(OrvRunContext& context) {
+  const Fl_Widget& navigator = *context.navigator;
+  const int limit = std::max(navigator.w() - Fl::box_dw(navigator.box()), navigator.h() - Fl::box_dh(navigator.box()));
+  const OverviewSize size = OverviewSizeFor(context.Width(), context.Height(), limit);
+  if (context.overviewOutput.width() != size.width || context.overviewOutput.height() != size.height) {
+    context.overviewOutput.resize(size.width, size.height);
+    context.overviewSource.resize(size.width, size.height);
+  }
+  if (context.navigatorImage.Basic().Width() != size.width || context.navigatorImage.Basic().Height() != size.height)
+    context.navigatorImage.Resize(size.width, size.height);
+  context.navigator->SetImage(context.navigatorImage);
+  if (size.width > 0 && size.height > 0)
+    context.stage.PrepareRegion(context.overviewLevels, {size.width, size.height}, {0, 0}, {size.width, size.height});
+  else
+    context.overviewLevels.clear();
+}
+
+void ChoosePreviewRegion(OrvRunContext& context) {
+  const OrvPSImageScroll& canvas = *context.preview;
+  const int visibleWidth = std::max(0, canvas.VisibleWidth()), visibleHeight = std::max(0, canvas.VisibleHeight());
+  ResizeIfNeeded(context.previewVisible, visibleWidth, visibleHeight);
+
+  const int deepest = std::max(0, static_cast<int>(context.stage.Levels().size()) - 1);
+  const PreviewLevel level = PreviewLevelFor(context.scaleSlider->value(), deepest);
+  const int levelWidth = HalveUp(context.Width(), level.halvings);
+  const int levelHeight = HalveUp(context.Height(), level.halvings);
+  const double m = level.residual;
+  const int regionWidth = std::clamp(static_cast<int>(m * visibleWidth), 0, levelWidth);
+  const int regionHeight = std::clamp(static_cast<int>(m * visibleHeight), 0, levelHeight);
+  // Rounding must not push the region past the level's edge.
+  const int originX = std::clamp(static_cast<int>(m * std::max(0, canvas.ScrollX())), 0, levelWidth - regionWidth);
+  const int originY = std::clamp(static_cast<int>(m * std::max(0, canvas.ScrollY())), 0, levelHeight - regionHeight);
+
+  context.previewLevelSize = {levelWidth, levelHeight};
+  context.previewOrigin = {originX, originY};
+  context.previewSize = {regionWidth, regionHeight};
+  // A region without pixels (a canvas too small to show any) computes nothing.
+  if (regionWidth > 0 && regionHeight > 0)
+    context.stage.PrepareRegion(context.previewLevels, context.previewLevelSize, context.previewOrigin,
+                                context.previewSize);
+  else
+    context.previewLevels.clear();
+  ResizeIfNeeded(context.previewSource, regionWidth, regionHeight);
+  ResizeIfNeeded(context.previewOutput, regionWidth, regionHeight);
 }
 
 void AnalyseOverview(OrvRunContext& context) {
-  const OrvMappingStage& stage = context.Stage();
-  if (stage.Levels().empty() || stage.Levels().back().Empty()) return;
-  const OrvLevelImage& finest = stage.Levels().back();
-  // The overview fits the navigator's inner size, 215 × 130 less a 2-pixel frame.
-  const GridSize size = orv::OverviewGrid(GridSize{finest.SourceWidth(), finest.SourceHeight()}, kOverviewLimit);
-  std::vector<OrvLevelImage> levels;
-  stage.PrepareRegion(levels, size, {0, 0}, size);
-  stage.FillRegion(levels);
-  vigra::BasicImage<float> output(size.width, size.height);
-  context.Operators().ApplyOverview(output, levels, stage.BorderMode() != 0);
+  vigra::BasicImage<float>& output = context.overviewOutput;
+  if (output.width() == 0 || output.height() == 0 || context.stage.Levels().empty()) return;
+  WaitCursor wait(context);
+  const OrvMappingStage& stage = context.stage;
+  const OrvMappingStage::Size size{static_cast<int>(output.width()), static_cast<int>(output.height())};
+  stage.PrepareRegion(context.overviewLevels, size, {0, 0}, size);
+  stage.FillRegion(context.overviewLevels);
+  compressorMappingUI& compressor = context.Operators().Compressor();
+  compressor.SetRecomputePoles(stage.BorderMode() != 0);
+  try {
+    context.Operators().ApplyActive(output, context.overviewLevels, true);
+  } catch (...) {
+    compressor.SetRecomputePoles(false);
+    throw;
+  }
+  compressor.SetRecomputePoles(false);
 }
 
-void RenderOverview(OrvRunContext& context) { context.Operators().RebuildCurveTable(); }
+void RenderOverview(OrvRunContext& context) {
+  OrvMappingBase& panel = context.Operators().ActivePanel();
+  panel.RebuildCurveTable();
+  const vigra::BasicImage<float>& output = context.overviewOutput;
+  OrvBasicImage& navigator = context.navigatorImage.Basic();
+  if (output.width() == 0 || output.height() == 0 || navigator.Width() != output.width() ||
+      navigator.Height() != output.height())
+    return;
+  std::vector<std::array<uint8_t, 4>> row(static_cast<std::size_t>(output.width()));
+  for (int j = 0; j < output.height(); ++j) {
+    MapToRGBE(*panel.CurveTable(), panel.Saturation(), &output(0, j), context.overviewSource[j][0].data(), row.data(),
+              output.width());
+    for (int i = 0; i < output.width(); ++i)
+      navigator.Pixels()(i, j) = OrvBasicImage::Pixel(row[i][0], row[i][1], row[i][2], row[i][3]);
+  }
+}
+
+void MapPreview(OrvRunContext& context) {
+  vigra::BasicImage<float>& output = context.previewOutput;
+  if (output.width() == 0 || output.height() == 0) return;
+  WaitCursor wait(context);
+  const OrvMappingStage& stage = context.stage;
+  // Taken here, on the toolkit's thread: the blocks touch no widget.
+  const ToneMapper mapper = context.Operators().Snapshot();
+  const OrvMappingStage::Size levelSize = context.previewLevelSize;
+  const OrvMappingStage::Point origin = context.previewOrigin;
+  ForEachBlock(output.width(), output.height(), [&](int x, int y, int w, int h) {
+    std::vector<OrvLevelImage> levels;
+    stage.PrepareRegion(levels, levelSize, {origin.x + x, origin.y + y}, {w, h});
+    stage.FillRegion(levels);
+    vigra::BasicImage<float> block(w, h);
+    mapper.apply(block, levels);
+    for (int j = 0; j < h; ++j) std::copy_n(&block(0, j), w, &output(x, y + j));
+  });
+}
+
+void RenderPreview(OrvRunContext& context) {
+  const vigra::BasicImage<float>& output = context.previewOutput;
+  RgbImage& visible = context.previewVisible;
+  if (output.width() == 0 || output.height() == 0 || visible.width() == 0 || visible.height() == 0 ||
+      context.previewSource.width() != output.width() || context.previewSource.height() != output.height()) {
+    context.previewDisplay.resize(0, 0);
+    return;
+  }
+  const OrvMappingBase& panel = context.Operators().ActivePanel();
+  const std::shared_ptr<const TH1D> table = panel.SharedCurveTable();
+  const double saturation = panel.Saturation();
+  RgbImage region(output.width(), output.height());
+  ForEachBlock(output.width(), output.height(), [&](int x, int y, int w, int h) {
+    for (int j = y; j < y + h; ++j)
+      MapToOutput(*table, saturation, &output(x, j), context.previewSource[j][x].data(), region[j][x].data(), w);
+  });
+  // Nearest neighbour onto the visible size; the residual factor of the scale
+  // lives here.
+  const int vw = visible.width(), vh = visible.height(), rw = region.width(), rh = region.height();
+  std::vector<int> columns(static_cast<std::size_t>(vw));
+  for (int i = 0; i < vw; ++i) columns[i] = static_cast<int>(static_cast<long long>(i) * rw / vw);
+  for (int j = 0; j < vh; ++j) {
+    const vigra::RGBValue<float>* source = region[static_cast<int>(static_cast<long long>(j) * rh / vh)];
+    vigra::RGBValue<float>* target = visible[j];
+    for (int i = 0; i < vw; ++i) target[i] = source[columns[i]];
+  }
+  std::swap(context.previewVisible, context.previewDisplay);
+}
+
+void RecomputeAll(OrvRunContext& context) {
+  if (!context.Ready()) return;
+  AnalyseOverview(context);
+  MapPreview(context);
+  RenderOverview(context);
+  RenderPreview(context);
+  context.navigator->redraw();
+  context.preview->redraw();
+}
+
+void RenderPostProcessing(OrvRunContext& context) {
+  if (!context.Ready()) return;
+  RenderOverview(context);
+  RenderPreview(context);
+  context.navigator->redraw();
+  context.preview->redraw();
+}
+
+void UpdateScaleDisplay(OrvRunContext& context) {
+  double scale = context.scaleSlider->value();
+  if (!(scale > 0.0) || !std::isfinite(scale)) {
+    scale = 1.0;
+    context.scaleSlider->value(scale);
+  }
+  context.scaleDisplay->value(ScalePercent(scale));
+  OrvPSImageScroll& canvas = *context.preview;
+  canvas.SetZoom(1.0 / scale);
+  if (context.Ready()) return;
+  if (canvas.VirtualWidth() > 0 && canvas.VirtualHeight() > 0) {
+    canvas.ScrollToX(0.5 - 0.5 * canvas.VisibleWidth() / canvas.VirtualWidth());
+    canvas.ScrollToY(0.5 - 0.5 * canvas.VisibleHeight() / canvas.VirtualHeight());
+    context.navigator->SetFrame(double(canvas.ScrollX()) / canvas.VirtualWidth(),
+                                double(canvas.ScrollY()) / canvas.VirtualHeight(),
+                                double(canvas.VisibleWidth()) / canvas.VirtualWidth(),
+                                double(canvas.VisibleHeight()) / canvas.VirtualHeight());
+  }
+}
+
+void Fit(OrvRunContext& context) {
+  const int f = FitScale(context.Width(), context.Height(), context.preview->w(), context.preview->h());
+  context.scaleSlider->maximum(f);
+  context.scaleSlider->value(f);
+  context.scaleSlider->redraw();
+  UpdateScaleDisplay(context);
+}
+
+void ViewChange(OrvRunContext& context) {
+  if (UserStillMoving()) return;
+  OrvPSImageNavigator& navigator = *context.navigator;
+  const double x = std::clamp(navigator.FrameX(), 0.0, std::max(0.0, 1.0 - navigator.FrameWidth()));
+  const double y = std::clamp(navigator.FrameY(), 0.0, std::max(0.0, 1.0 - navigator.FrameHeight()));
+  context.preview->ScrollToX(x);
+  context.preview->ScrollToY(y);
+  RecomputePreview(context);
+}
+
+void PreviewResized(OrvRunContext& context) {
+  if (context.window->LiveResizing()) return;
+  RecomputePreview(context);
+}
+
+void FollowCanvasZoom(OrvRunContext& context, double zoom) {
+  if (!(zoom > 0.0)) return;
+  const double scale = 1.0 / zoom;
+  if (std::abs(scale - context.scaleSlider->value()) < 1e-9) return;
+  context.scaleSlider->value(scale);
+  UpdateScaleDisplay(context);
+}
+
+void ResetToDefaults(OrvRunContext& context) {
+  context.ready = 0;
+  context.ApplyDefaults();
+  ChoosePreviewRegion(context);
+  context.ready = 1;
+  ReadSource(context);
+  RecomputeAll(context);
+}
 
 }  // namespace orv

@@ -1,26 +1,65 @@
 #pragma once
-// Keeping the run's images up to date: the source read, and the overview that
-// covers the whole image at a reduced size and fixes the image-wide statistics
-// the final render relies on.
+// Keeping the two images of the main dialog up to date: the overview, which
+// covers the whole image at a reduced size in the navigator and fixes the
+// image-wide statistics the final render relies on, and the preview of the
+// visible region of the zoomable canvas. Every operation runs on the toolkit's
+// thread; the preview's block loops fork and join inside.
 class OrvRunContext;
 
 namespace orv {
 
-/// The full-resolution read into a pyramid laid out for the filter rectangle;
-/// hands the source statistics to the operators.
-void ReadSource(OrvRunContext& context);
+// The geometry, as plain functions.
 
-/// The size of the overview level: the image halved (rounding up) until its
-/// smaller side fits the navigator's inner size (orv::OverviewGrid).
+/// The image halved (rounding up) until its smaller side is at most `limit`.
 struct OverviewSize {
   int width = 0;
   int height = 0;
 };
-OverviewSize ChooseOverviewSize(int width, int height, int navigatorInnerSize);
+OverviewSize OverviewSizeFor(int width, int height, int limit);
 
-/// Runs the active operator over the whole overview level with the overview flag.
+/// The pyramid level k (halvings) a scale s is computed at, and the residual
+/// factor m = s / 2^k left to the canvas. k never exceeds `deepest`, the
+/// number of halvings the pyramid has, and is 0 for scales below 1.
+struct PreviewLevel {
+  int halvings = 0;
+  double residual = 1.0;
+};
+PreviewLevel PreviewLevelFor(double scale, int deepest);
+
+/// The percentage shown for scale s: ⌊100 / s + 0.5⌋.
+int ScalePercent(double scale);
+
+/// The scale at which a W × H image fits a cw × ch canvas: max(⌊W/cw⌋, ⌊H/ch⌋) + 1.
+int FitScale(int width, int height, int canvasWidth, int canvasHeight);
+
+// The operations of the run context.
+
+/// Reads the source at full resolution into the stage, hands the statistics
+/// to the panels, then reads the overview's and the preview's source colours.
+void ReadSource(OrvRunContext& context);
+void ChooseOverviewSize(OrvRunContext& context);
+void ChoosePreviewRegion(OrvRunContext& context);
+/// The active operator over the whole overview with the overview flag.
 void AnalyseOverview(OrvRunContext& context);
-/// The post-processing pass of the overview; rebuilds the curve table the render uses.
+/// Post-processes the overview into the navigator image.
 void RenderOverview(OrvRunContext& context);
+/// The active operator over the preview region, in blocks on every processor.
+void MapPreview(OrvRunContext& context);
+/// Post-processes the preview region and scales it into the display image.
+void RenderPreview(OrvRunContext& context);
+void RecomputeAll(OrvRunContext& context);
+/// A post-processing edit: overview and preview rendered again, the operator not run.
+void RenderPostProcessing(OrvRunContext& context);
+void UpdateScaleDisplay(OrvRunContext& context);
+void Fit(OrvRunContext& context);
+/// Acts only when the user let go (mouse release, key, wheel); moves the canvas
+/// to the navigator frame and recomputes the preview region.
+void ViewChange(OrvRunContext& context);
+/// The canvas's size changed; waits while the window frame is being dragged.
+void PreviewResized(OrvRunContext& context);
+/// The canvas zoomed by itself (keys): the scale slider follows.
+void FollowCanvasZoom(OrvRunContext& context, double zoom);
+/// The Defaults button.
+void ResetToDefaults(OrvRunContext& context);
 
 }  // namespace orv

@@ -49,6 +49,16 @@ enum {
   kOrvDialogOptional = 0     /* recordInfo: the dialog may be skipped on playback */
 };
 
+/// First byte of a parameters handle that the host supplies: the operator tab
+/// the run starts with, as a host option chooses it; 0 leaves the choice to
+/// the settings.
+enum {
+  kOrvOperatorUnset = 0,
+  kOrvOperatorSimplex = 1,
+  kOrvOperatorReceptor = 2,
+  kOrvOperatorCompressor = 3
+};
+
 typedef struct OrvDescriptorParameters {
   int16_t playInfo;
   int16_t recordInfo;

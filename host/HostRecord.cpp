@@ -43,6 +43,15 @@ void SetResult(int16_t code) {
 
 int16_t Result() { return gResult ? *gResult : 0; }
 
+int HostOperatorRequest() {
+  if (!gFilterRecord || !gFilterRecord->parameters || !gFilterRecord->handleProcs) return -1;
+  OrvHandleProcs* procs = gFilterRecord->handleProcs;
+  const char* bytes = procs->lockHandle(gFilterRecord->parameters, 0);
+  const int code = bytes ? static_cast<unsigned char>(bytes[0]) : int(kOrvOperatorUnset);
+  procs->unlockHandle(gFilterRecord->parameters);
+  return code >= kOrvOperatorSimplex && code <= kOrvOperatorCompressor ? code - kOrvOperatorSimplex : -1;
+}
+
 const OrvChannelPortsSuite* ChannelPorts() { return gChannelPortsSuite; }
 void SetChannelPorts(const OrvChannelPortsSuite* suite) { gChannelPortsSuite = suite; }
 

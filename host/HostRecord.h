@@ -15,6 +15,10 @@ void ClearPixelRects();
 void SetResult(int16_t code);
 int16_t Result();
 
+/// The operator index (0 Simplex, 1 Receptor, 2 Compressor) named by the first
+/// byte of the host's parameters handle, or -1 when there is none.
+int HostOperatorRequest();
+
 /// The ChannelPorts suite acquired for the current start call, or null.
 const OrvChannelPortsSuite* ChannelPorts();
 void SetChannelPorts(const OrvChannelPortsSuite* suite);

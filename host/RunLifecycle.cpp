@@ -1,8 +1,20 @@
 #include "host/RunLifecycle.h"
 
+#include <FL/Fl.H>
+#include <lcms2.h>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "dialog/OrvRunContext.h"
+#include "dialog/OverviewController.h"
 #include "host/HostRecord.h"
 #include "host/ResultCodes.h"
 #include "host/TileRender.h"
+#include "platform/Display.h"
+#include "host/OwnedByHost.h"
+#include "platform/i18n.h"
 
 namespace orv {
 namespace {
@@ -53,11 +65,64 @@ int32_t WriteDescriptor() {
   return 0;
 }
 
+namespace {
+
+enum class Answer { None, Ok, Cancel };
+
+// The first OK or Cancel in the toolkit's read queue; the window's close
+// request arrives as Cancel.
+Answer NextAnswer(const OrvRunContext& context) {
+  Answer answer = Answer::None;
+  while (Fl_Widget* widget = Fl::readqueue()) {
+    if (answer != Answer::None) continue;
+    if (widget == context.okButton) answer = Answer::Ok;
+    if (widget == context.cancelButton) answer = Answer::Cancel;
+  }
+  // A window hidden by other means than our buttons ends the run as Cancel.
+  if (answer == Answer::None && !context.window->shown()) answer = Answer::Cancel;
+  return answer;
+}
+
+}  // namespace
+
 void RunDialog() {
-  // Until the main dialog exists, the interactive run renders with the stored
-  // settings exactly like the run without dialog.
   SetResult(kResultOk);
-  MapFullImage(nullptr);
+  cmsSetLogErrorHandler([](cmsContext, cmsUInt32Number, const char*) {});
+  if (!DocumentIsSupported()) {
+    SetResult(kResultBadMode);
+    return;
+  }
+  // The toolkit would end the process when it cannot open its display.
+  if (!DisplayAvailable()) {
+    std::fprintf(stderr, "%s\n", _("Orvelline: the dialog needs a display, and none can be opened."));
+    SetResult(kResultFailed);
+    return;
+  }
+  try {
+    auto context = std::make_unique<OrvRunContext>();
+    const OrvRect32 rect = FilterRect();
+    context->SetUp(rect.right - rect.left, rect.bottom - rect.top);
+    ReadSource(*context);
+    RecomputeAll(*context);
+    ShowOwnedByHost(context->window, gFilterRecord->platformData);
+    context->okButton->take_focus();
+    for (;;) {
+      Fl::wait();
+      const Answer answer = NextAnswer(*context);
+      if (answer == Answer::None) continue;
+      context->window->hide();
+      if (answer == Answer::Cancel) {
+        SetResult(kResultCancelled);
+        return;
+      }
+      // The settings document is saved here, before the render, once it exists.
+      MapFullImage(context.get());
+      return;
+    }
+  } catch (...) {
+    std::cout << "exception." << std::endl;
+    SetResult(kResultFailed);
+  }
 }
 
 }  // namespace orv

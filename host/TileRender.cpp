@@ -20,8 +20,6 @@
 
 namespace orv {
 
-namespace {
-
 // The readers and writers handle three colour channels at 8, 16 or 32 bits;
 // further channels (transparency, spot colours) are left alone.
 bool DocumentIsSupported() {
@@ -34,6 +32,8 @@ bool DocumentIsSupported() {
                channels, depth);
   return false;
 }
+
+namespace {
 
 std::atomic<int> gRenderThreads{0};
 
@@ -56,10 +56,11 @@ void MapFullImage(OrvRunContext* context, int threads) {
     if (!context) {
       ownContext = std::make_unique<OrvRunContext>();
       context = ownContext.get();
-      context->ApplyDefaults();
+      const OrvRect32 rect = FilterRect();
+      context->SetUp(rect.right - rect.left, rect.bottom - rect.top);
       ReadSource(*context);
       AnalyseOverview(*context);
-      if (context->AutoLevels()) context->Operators().Active().ApplyAutoLevels();
+      if (context->AutoLevels()) context->Operators().ActivePanel().ApplyAutoLevels();
       RenderOverview(*context);
     }
     SetResult(kResultOk);

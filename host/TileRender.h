@@ -7,6 +7,9 @@ class OrvRunContext;
 
 namespace orv {
 
+/// True for documents the filter works on; otherwise says why on stderr.
+bool DocumentIsSupported();
+
 /// Renders every tile of the filter rectangle with the given context, or with a
 /// context of its own built from the stored settings when none is given, on
 /// `threads` threads (0: RenderThreads()). The output does not depend on the

@@ -28,7 +28,7 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   std::string plugin;
-  std::string op;  // Simplex, Receptor or Compressor; empty: the plug-in's choice
+  std::string op;  // the tab to start with: Simplex, Receptor or Compressor; empty: the plug-in's choice
   bool autoLevels = false;  // --auto-levels: the plug-in's "Auto" before the render
   std::uint64_t memoryBudget = 0;  // bytes; 0: $ORVELLINE_MEMORY_BUDGET or the default
   int bits = 0;                    // integer outputs: 8 or 16; 0: the format's default

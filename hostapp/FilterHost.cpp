@@ -157,6 +157,12 @@ void FilterHost::SupplyDescriptor(int16_t playInfo) {
   descriptorParameters_.playInfo = playInfo;
 }
 
+void FilterHost::SupplyOperator(uint8_t code) {
+  HostCallbacks::DisposeHandle(record_.parameters);
+  record_.parameters = NewHandle(1);
+  reinterpret_cast<HostHandle*>(record_.parameters)->bytes[0] = static_cast<char>(code);
+}
+
 OrvRect32 FilterHost::InputRect() const {
   if (big_.pluginUsing32BitCoordinates) return big_.inRect32;
   return {record_.inRect.top, record_.inRect.left, record_.inRect.bottom, record_.inRect.right};

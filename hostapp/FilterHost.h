@@ -43,6 +43,9 @@ class FilterHost {
   OrvHandle NewHandle(int32_t size);
   /// Supplies a scripting descriptor, as when an action is played back.
   void SupplyDescriptor(int16_t playInfo);
+  /// Supplies a parameters handle naming the operator tab the run starts with
+  /// (kOrvOperatorSimplex … kOrvOperatorCompressor).
+  void SupplyOperator(uint8_t code);
 
   /// Called after every channel write, with the rectangle written.
   std::function<void(const OrvRect32&)> onWrite;

@@ -70,9 +70,12 @@ RunOutcome InvokeFilter(const PluginEntryPoints& plugin, FilterHost& host, RunMo
     // What the host keeps from an earlier invocation: the data handle with the
     // flag off, and the parameters handle it hands to prepare.
     *host.DataWord() = host.NewHandle(1);
-    host.Record()->parameters = host.NewHandle(0);
+    if (!host.Record()->parameters) host.Record()->parameters = host.NewHandle(0);
   }
-  if (mode == RunMode::Replay) host.SupplyDescriptor(kOrvDialogDontDisplay);
+  // A replay runs with dialogs off unless the caller supplied a descriptor
+  // that asks for them.
+  if (mode == RunMode::Replay && !host.Record()->descriptorParameters->descriptor)
+    host.SupplyDescriptor(kOrvDialogDontDisplay);
 
   if (mode == RunMode::Dialog) {
     call(plugin.parameters);

@@ -204,7 +204,6 @@ int main(int argc, char** argv) {
     return Fail(line->input, e.what());
   }
 
-  if (!line->op.empty()) ::setenv("ORVELLINE_OPERATOR", line->op.c_str(), 1);
   if (line->autoLevels) ::setenv("ORVELLINE_AUTO_LEVELS", "1", 1);
 
   // The result is encoded as tiles arrive: no second full-depth copy of the picture.
@@ -213,6 +212,10 @@ int main(int argc, char** argv) {
   options.bigDocument = line->bigDocument;
   options.encodedOutput = &encoded;
   FilterHost host(document, options);
+  if (!line->op.empty())
+    host.SupplyOperator(line->op == "Simplex"    ? kOrvOperatorSimplex
+                        : line->op == "Receptor" ? kOrvOperatorReceptor
+                                                 : kOrvOperatorCompressor);
   ProgressBar progress(!line->quiet && (line->progress || ::isatty(STDERR_FILENO)), document);
   host.onWrite = [&progress](const OrvRect32& rect) { progress.Add(rect); };
 

@@ -1,10 +1,11 @@
 #pragma once
 // The plug-in's entry points as linked into the test, driven by the same host
 // code the stand-alone program uses.
-#include <cstdlib>
 
 #include "host/PluginExports.h"
 #include "hostapp/PluginLoader.h"
+
+#include <string>
 
 inline orvhost::PluginEntryPoints LinkedPlugin() {
   orvhost::PluginEntryPoints entries;
@@ -22,6 +23,11 @@ inline orvhost::PluginEntryPoints LinkedPlugin() {
   return entries;
 }
 
+/// The parameters-handle code that selects the operator named (Simplex, Receptor, Compressor).
+inline uint8_t OperatorCode(const std::string& name) {
+  return name == "Simplex" ? kOrvOperatorSimplex : name == "Receptor" ? kOrvOperatorReceptor : kOrvOperatorCompressor;
+}
+
 /// A document whose samples differ from pixel to pixel and plane to plane.
 inline orvhost::Document PatternDocument(int width, int height, int depth) {
   orvhost::Document document(width, height, depth);
@@ -34,9 +40,3 @@ inline orvhost::Document PatternDocument(int width, int height, int depth) {
   return document;
 }
 
-/// Runs the render with the operator named (through the variable the run
-/// without dialog takes it from until settings choose it).
-struct OperatorScope {
-  explicit OperatorScope(const char* name) { ::setenv("ORVELLINE_OPERATOR", name, 1); }
-  ~OperatorScope() { ::unsetenv("ORVELLINE_OPERATOR"); }
-};

@@ -34,9 +34,9 @@ orv::RgbFloatImage ToImage(const orvhost::DecodedImage& decoded) {
 
 // Largest difference between the two results, in 16-bit code values (65535 = white).
 double LargestDifference(const orvhost::DecodedImage& decoded, orv::OperatorKind kind) {
-  const OperatorScope scope(orv::OperatorName(kind));
   const orvhost::Document document = orvhost::ToDocument(decoded, 32);  // the host keeps a reference
   orvhost::FilterHost host(document, {});
+  host.SupplyOperator(OperatorCode(orv::OperatorName(kind)));
   EXPECT_EQ(orvhost::InvokeFilter(LinkedPlugin(), host, orvhost::RunMode::NoDialog).result, 0);
 
   orv::ToneMapSettings settings;

@@ -223,9 +223,9 @@ TEST(SmallDocuments, RenderAtEveryDepthWithEveryOperator) {
   for (const char* op : {"Simplex", "Receptor", "Compressor"})
     for (auto [w, h] : {std::pair{1, 1}, {2, 2}, {1, 7}, {3, 2}})
       for (int depth : {8, 16, 32}) {
-        ::setenv("ORVELLINE_OPERATOR", op, 1);
         const Document input = PatternDocument(w, h, depth);
         Render run(input);
+        run.host.SupplyOperator(OperatorCode(op));
         ASSERT_EQ(run.Invoke(), 0) << op << " " << w << " x " << h << " at " << depth;
         const float white = depth == 8 ? 255.0f : depth == 16 ? 32768.0f : 1.0f;
         for (int k = 0; k < 3; ++k)
@@ -234,7 +234,6 @@ TEST(SmallDocuments, RenderAtEveryDepthWithEveryOperator) {
               const float v = run.host.Output().Value(k, x, y);
               EXPECT_TRUE(v >= 0.0f && v <= white) << op << " " << w << " x " << h << " at " << depth << ": " << v;
             }
-        ::unsetenv("ORVELLINE_OPERATOR");
       }
 }
 

@@ -6,6 +6,8 @@
 #include "host/ResultCodes.h"
 #include "host/RunLifecycle.h"
 #include "host/LinkedPlugin.h"
+#include "MainDialogDriver.h"
+#include "platform/Display.h"
 
 namespace {
 
@@ -43,8 +45,40 @@ TEST_F(Invocation, ParametersAllocatesTheOneByteHandleAndRequestsTheDialog) {
   EXPECT_EQ(*host->ResultWord(), 0);
   ASSERT_NE(*host->DataWord(), nullptr);
   EXPECT_EQ(Flag(), 1);
+  if (orv::DisplayAvailable()) orv::test::AnswerMainDialog(orv::test::DialogAnswer::Cancel);
   Call(DoStart);
   EXPECT_EQ(Flag(), 0) << "the end of a start clears the flag";
+}
+
+TEST_F(Invocation, TheDialogRunEndsWithOkCancelOrTheWindowsCloseButton) {
+  if (!orv::DisplayAvailable()) {
+    // Without a display the dialog cannot be shown: the run says so and fails.
+    Call(DoParameters);
+    testing::internal::CaptureStderr();
+    Call(DoStart);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("display"), std::string::npos);
+    EXPECT_EQ(*host->ResultWord(), orv::kResultFailed);
+    return;
+  }
+  using orv::test::DialogAnswer;
+  const struct {
+    DialogAnswer answer;
+    int16_t result;
+    bool written;
+  } cases[] = {{DialogAnswer::Ok, 0, true}, {DialogAnswer::Cancel, orv::kResultCancelled, false},
+               {DialogAnswer::CloseWindow, orv::kResultCancelled, false}};
+  for (const auto& c : cases) {
+    MakeHost({});
+    int writes = 0;
+    host->onWrite = [&](const OrvRect32&) { ++writes; };
+    Call(DoParameters);
+    orv::test::AnswerMainDialog(c.answer);
+    Call(DoStart);
+    EXPECT_EQ(*host->ResultWord(), c.result) << int(c.answer);
+    EXPECT_EQ(writes, c.written ? 3 : 0) << int(c.answer);
+    EXPECT_EQ(host->SuitesHeld(), 0);
+    EXPECT_EQ(Flag(), 0);
+  }
 }
 
 TEST_F(Invocation, PrepareKeepsTheFlagOnlyWhenTheHostSuppliesParameters) {
@@ -130,6 +164,7 @@ TEST_F(Invocation, HandleThatCannotBeLockedIsOutOfMemory) {
 
 TEST_F(Invocation, StartAcquiresAndReleasesTheChannelPortsSuite) {
   Call(DoParameters);
+  SetFlag(0);  // the run without dialog
   Call(DoStart);
   EXPECT_EQ(*host->ResultWord(), 0);
   EXPECT_EQ(host->SuitesHeld(), 0);

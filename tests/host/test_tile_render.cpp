@@ -76,11 +76,11 @@ TEST(TileRender, EveryPixelOfEveryPlaneIsWrittenOnceAndMappedAlike) {
                {301, 300, 32, false, "Receptor"}, {650, 320, 16, true, "Receptor"},
                {1, 1, 8, false, "Simplex"},       {3, 601, 32, false, "Receptor"}};
   for (const Case& c : cases) {
-    const OperatorScope scope(c.op);
     const Document input = PatternDocument(c.width, c.height, c.depth);
     orvhost::HostOptions options;
     options.bigDocument = c.big;
     FilterHost host(input, options);
+    host.SupplyOperator(OperatorCode(c.op));
     WriteLog log;
     log.Attach(host);
     const auto outcome = orvhost::InvokeFilter(LinkedPlugin(), host, RunMode::NoDialog);
@@ -138,12 +138,12 @@ namespace {
 TEST(TileRender, AUniformDocumentRendersUniformAndFiniteWithEveryOperator) {
   for (const char* op : {"Simplex", "Receptor", "Compressor"})
     for (int depth : {8, 32}) {
-      const OperatorScope scope(op);
       Document input(350, 40, depth);
       for (int k = 0; k < 3; ++k)
         for (int y = 0; y < 40; ++y)
           for (int x = 0; x < 350; ++x) input.SetValue(k, x, y, depth == 8 ? 90.0f : 0.2f);
       FilterHost host(input, {});
+      host.SupplyOperator(OperatorCode(op));
       ASSERT_EQ(orvhost::InvokeFilter(LinkedPlugin(), host, RunMode::NoDialog).result, 0) << op;
       const float first = host.Output().Value(0, 0, 0);
       EXPECT_TRUE(std::isfinite(first)) << op << " at " << depth;
@@ -164,9 +164,9 @@ struct ThreadScope {
 };
 
 Document RenderWithThreads(const char* op, const Document& input, int threads) {
-  const OperatorScope scope(op);
   const ThreadScope threadScope(threads);
   FilterHost host(input, {});
+  host.SupplyOperator(OperatorCode(op));
   EXPECT_EQ(orvhost::InvokeFilter(LinkedPlugin(), host, RunMode::NoDialog).result, 0) << op << ", " << threads;
   return host.Output();
 }
@@ -190,10 +190,10 @@ TEST(TileRender, OneTwoAndFourThreadsGiveTheSameOutputBitForBit) {
 }
 
 TEST(TileRender, ARenderCalledFromInsideAParallelRegionFinishes) {
-  const OperatorScope scope("Compressor");
   const Document input = PatternDocument(650, 320, 8);
   const Document reference = RenderWithThreads("Compressor", input, 2);
   FilterHost host(input, {});
+  host.SupplyOperator(OperatorCode("Compressor"));
   int result = -1;
   // Nested regions are inactive by default: the render's team has one thread.
 #pragma omp parallel num_threads(2)

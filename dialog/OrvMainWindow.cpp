@@ -1,0 +1,44 @@
+#include "dialog/OrvMainWindow.h"
+
+#include <FL/Fl.H>
+
+OrvMainWindow::OrvMainWindow(int w, int h, const char* title) : Fl_Double_Window(w, h, title) {}
+
+OrvMainWindow::~OrvMainWindow() { Fl::remove_timeout(EndOfBurst, this); }
+
+void OrvMainWindow::resize(int x, int y, int w, int h) {
+  const bool sizeChanges = w != this->w() || h != this->h();
+  if (shown() && sizeChanges && !settling_) {
+    if (!suppressed_) {
+      suppressed_ = true;
+      startWidth_ = this->w();
+      startHeight_ = this->h();
+    }
+    // Every further step of the burst pushes its end back.
+    Fl::remove_timeout(EndOfBurst, this);
+    Fl::add_timeout(kQuietTime, EndOfBurst, this);
+  }
+  Fl_Double_Window::resize(x, y, w, h);
+}
+
+void OrvMainWindow::hide() {
+  Fl::remove_timeout(EndOfBurst, this);
+  suppressed_ = false;
+  Fl_Double_Window::hide();
+}
+
+void OrvMainWindow::EndOfBurst(void* self) { static_cast<OrvMainWindow*>(self)->Settle(); }
+
+void OrvMainWindow::Settle() {
+  settling_ = true;
+  if (w() != startWidth_ || h() != startHeight_) {
+    // One step aside while still suppressed, then the final size with the
+    // handling on: the preview sees exactly one resize.
+    const int finalWidth = w();
+    Fl_Double_Window::resize(x(), y(), finalWidth - 1, h());
+    suppressed_ = false;
+    Fl_Double_Window::resize(x(), y(), finalWidth, h());
+  }
+  suppressed_ = false;
+  settling_ = false;
+}
