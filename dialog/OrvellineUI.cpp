@@ -44,6 +44,15 @@ OrvellineUI::OrvellineUI(int x, int y, int w, int h, const char* label)
   MoveChildrenBy(compressor_, 0, kTabBarHeight);
   compressor_->hide();
 
+  // A parameter area taller than the room below the tabs would hide its last
+  // rows without a scroll bar: it ends where the group ends.
+  for (Fl_Scroll* area : {simplex_->parameterArea, receptor_->parameterArea, compressor_->parameterArea})
+    if (area->y() + area->h() > h) {
+      area->resize(area->x(), area->y(), area->w(), h - area->y());
+      // The groups above remember their children's sizes for later resizes.
+      for (Fl_Group* group = area->parent(); group && group != this; group = group->parent()) group->init_sizes();
+    }
+
   resizeBox_ = new Fl_Box(411, 450, 1, 1, "resizable");
   resizeBox_->labeltype(FL_NO_LABEL);
   resizeBox_->hide();

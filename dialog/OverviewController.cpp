@@ -251,6 +251,8 @@ void MapPreview(OrvRunContext& context) {
 void RenderPreview(OrvRunContext& context) {
   const vigra::BasicImage<float>& output = context.previewOutput;
   RgbImage& visible = context.previewVisible;
+  // The last render left the previous display image here.
+  ResizeIfNeeded(visible, std::max(0, context.preview->VisibleWidth()), std::max(0, context.preview->VisibleHeight()));
   if (output.width() == 0 || output.height() == 0 || visible.width() == 0 || visible.height() == 0 ||
       context.previewSource.width() != output.width() || context.previewSource.height() != output.height()) {
     context.previewDisplay.resize(0, 0);

@@ -104,6 +104,11 @@ void RunDialog() {
     context->SetUp(rect.right - rect.left, rect.bottom - rect.top);
     ReadSource(*context);
     RecomputeAll(*context);
+    // Centred horizontally on the work area, at a third of the height left.
+    int areaX, areaY, areaW, areaH;
+    Fl::screen_work_area(areaX, areaY, areaW, areaH);
+    context->window->position(areaX + (areaW - context->window->w()) / 2,
+                              areaY + (areaH - context->window->h()) / 3);
     ShowOwnedByHost(context->window, gFilterRecord->platformData);
     context->okButton->take_focus();
     for (;;) {

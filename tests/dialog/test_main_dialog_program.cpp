@@ -1,0 +1,251 @@
+// The main dialog as a user meets it: the real orvelline program on a real
+// photograph under the X server, driven with xdotool, looked at through
+// screenshots of its window.
+#include <gtest/gtest.h>
+#include <vigra/impex.hxx>
+#include <vigra/stdimage.hxx>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "hostapp/RunProgram.h"
+#include "platform/TestEnvironment.h"
+
+// Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string kPhoto = std::string(ORV_SHARED_TESTDATA) + "/exr/MtTamWest.exr";  // 1214 × 732
+
+// Window-relative places of the dialog's parts.
+struct Box {
+  int x, y, w, h;
+};
+constexpr Box kPreview{342, 7, 635, 635};  // the preview canvas inside its frame, left of and above its scroll bars
+constexpr Box kNavigator{97, 7, 211, 126};
+constexpr int kTabY = 214;
+constexpr int kTabX[3] = {35, 98, 173};  // Simplex, Receptor, Compressor
+constexpr int kOkX = 45, kOkY = 14, kCancelX = 45, kCancelY = 39;
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// Screen contents of one window, 8-bit RGB.
+class Screen {
+ public:
+  Screen() : display_(XOpenDisplay(nullptr)) {}
+  ~Screen() {
+    if (display_) XCloseDisplay(display_);
+  }
+  bool Open() const { return display_ != nullptr; }
+
+  Window FindDialog(double seconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+      const std::string id = Shell("xdotool search --onlyvisible --name '^Orvelline Plug-In 3.0.1$' 2>/dev/null");
+      if (!id.empty()) return static_cast<Window>(std::stoul(id));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+  }
+
+  vigra::BRGBImage Grab(Window window, Box box) {
+    XSync(display_, False);
+    vigra::BRGBImage image(box.w, box.h);
+    XImage* x = XGetImage(display_, window, box.x, box.y, box.w, box.h, AllPlanes, ZPixmap);
+    if (!x) return image;
+    for (int j = 0; j < box.h; ++j)
+      for (int i = 0; i < box.w; ++i) {
+        const unsigned long p = XGetPixel(x, i, j);
+        image(i, j) = vigra::RGBValue<unsigned char>((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+      }
+    XDestroyImage(x);
+    return image;
+  }
+
+  // What the window manager sends when the user clicks the frame's close button.
+  void RequestClose(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+  }
+
+ private:
+  Display* display_;
+};
+
+double MeanDifference(const vigra::BRGBImage& a, const vigra::BRGBImage& b) {
+  double sum = 0;
+  for (int j = 0; j < a.height(); ++j)
+    for (int i = 0; i < a.width(); ++i)
+      for (int k = 0; k < 3; ++k) sum += std::abs(int(a(i, j)[k]) - int(b(i, j)[k]));
+  return sum / (3.0 * a.width() * a.height());
+}
+
+double Spread(const vigra::BRGBImage& image) {
+  double sum = 0, square = 0;
+  const double n = double(image.width()) * image.height();
+  for (auto it = image.begin(); it != image.end(); ++it) {
+    const double v = (*it)[1];
+    sum += v;
+    square += v * v;
+  }
+  return std::sqrt(std::max(0.0, square / n - (sum / n) * (sum / n)));
+}
+
+void Click(Window window, int x, int y) {
+  Shell("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) +
+        " click 1");
+}
+
+void Drag(Window window, int x0, int y, int x1) {
+  const std::string w = std::to_string(window);
+  Shell("xdotool mousemove --window " + w + " " + std::to_string(x0) + " " + std::to_string(y) +
+        " mousedown 1 sleep 0.2 mousemove --window " + w + " " + std::to_string((x0 + x1) / 2) + " " +
+        std::to_string(y) + " sleep 0.2 mousemove --window " + w + " " + std::to_string(x1) + " " +
+        std::to_string(y) + " sleep 0.2 mouseup 1");
+}
+
+// The preview once it has changed from `before` and stopped changing.
+vigra::BRGBImage AwaitNewPreview(Screen& screen, Window window, const vigra::BRGBImage& before) {
+  const auto end = Clock::now() + std::chrono::seconds(30);
+  vigra::BRGBImage now = screen.Grab(window, kPreview);
+  while (MeanDifference(now, before) < 0.5 && Clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    now = screen.Grab(window, kPreview);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return screen.Grab(window, kPreview);
+}
+
+void SaveShot(Screen& screen, Window window, const std::string& name) {
+  // Kept for people to look at when ORV_SCREENSHOT_DIR names a folder.
+  const char* folder = std::getenv("ORV_SCREENSHOT_DIR");
+  if (!folder) return;
+  vigra::exportImage(vigra::srcImageRange(screen.Grab(window, {0, 0, 1000, 665})),
+                     vigra::ImageExportInfo((std::string(folder) + "/" + name).c_str()));
+}
+
+class MainDialogProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kPhoto)) GTEST_SKIP() << "no test photographs in ../shared/testdata";
+    if (!std::getenv("DISPLAY") || !screen.Open()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    if (Shell("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool (scripts/install-deps.sh)";
+  }
+  // The program's settings and caches go to a temporary home.
+  std::map<std::string, std::string> Environment() {
+    return {{"HOME", home.path()}, {"XDG_CACHE_HOME", home / "cache"}, {"XDG_DATA_HOME", home / "data"}};
+  }
+
+  orv::test::TempFolder home;
+  orv::test::TempFolder folder;
+  Screen screen;
+};
+
+TEST_F(MainDialogProgram, TabsSlidersAndOkRenderWhatThePreviewShows) {
+  const std::string out = folder / "out.png";
+  Program program({OrvellinePath(), "--dialog", kPhoto, out}, Environment());
+  const Window window = screen.FindDialog(60);
+  ASSERT_NE(window, 0u) << "the main window never appeared";
+
+  // The Compressor tab at start: navigator and preview both show the picture.
+  vigra::BRGBImage compressor = AwaitNewPreview(screen, window, vigra::BRGBImage(kPreview.w, kPreview.h));
+  EXPECT_GT(Spread(compressor), 20.0) << "the preview shows the tone-mapped photograph";
+  EXPECT_GT(Spread(screen.Grab(window, kNavigator)), 20.0) << "the navigator shows it too";
+  SaveShot(screen, window, "dialog-compressor.png");
+
+  Click(window, kTabX[0], kTabY);
+  const vigra::BRGBImage simplex = AwaitNewPreview(screen, window, compressor);
+  SaveShot(screen, window, "dialog-simplex.png");
+  Click(window, kTabX[1], kTabY);
+  const vigra::BRGBImage receptor = AwaitNewPreview(screen, window, simplex);
+  EXPECT_GT(MeanDifference(receptor, simplex), 2.0) << "switching to Receptor changes the preview";
+  SaveShot(screen, window, "dialog-receptor.png");
+
+  // The Receptor's Compression slider, dragged and released.
+  Drag(window, 143, 335, 200);
+  const vigra::BRGBImage moved = AwaitNewPreview(screen, window, receptor);
+  EXPECT_GT(MeanDifference(moved, receptor), 1.0) << "releasing the slider recomputes the preview";
+  SaveShot(screen, window, "dialog-receptor-moved.png");
+
+  Click(window, kOkX, kOkY);
+  const ProgramRun run = program.Finish();
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_TRUE(fs::exists(out));
+
+  // At 100 % the preview shows the middle of the picture one to one; the file
+  // there must look the same (both are sRGB here).
+  vigra::ImageImportInfo info(out.c_str());
+  vigra::UInt16RGBImage written(info.width(), info.height());
+  vigra::importImage(info, vigra::destImage(written));
+  const int left = (info.width() - kPreview.w + 1) / 2, top = (info.height() - kPreview.h + 1) / 2;
+  double best = 1e9;
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx) {
+      vigra::BRGBImage crop(kPreview.w, kPreview.h);
+      for (int j = 0; j < kPreview.h; ++j)
+        for (int i = 0; i < kPreview.w; ++i) {
+          const auto& p = written(left + dx + i, top + dy + j);
+          crop(i, j) = vigra::RGBValue<unsigned char>(p[0] >> 8, p[1] >> 8, p[2] >> 8);
+        }
+      best = std::min(best, MeanDifference(crop, moved));
+    }
+  EXPECT_LT(best, 1.5) << "mean difference in 8-bit codes between the preview and the written file";
+}
+
+TEST_F(MainDialogProgram, CancelAndTheCloseButtonWriteNothingAndExitWithThree) {
+  for (const bool closeButton : {false, true}) {
+    const std::string out = folder / (closeButton ? "closed.png" : "cancelled.png");
+    Program program({OrvellinePath(), "--dialog", kPhoto, out}, Environment());
+    const Window window = screen.FindDialog(60);
+    ASSERT_NE(window, 0u);
+    if (closeButton)
+      screen.RequestClose(window);
+    else
+      Click(window, kCancelX, kCancelY);
+    const ProgramRun run = program.Finish();
+    EXPECT_EQ(run.exitCode, 3) << (closeButton ? "close button" : "Cancel") << ": " << run.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+TEST_F(MainDialogProgram, AReplayShowsTheDialogOnlyWhenAskedTo) {
+  const std::string shown = folder / "replay-dialog.png";
+  Program withDialog({OrvellinePath(), "--replay", "--dialog", kPhoto, shown}, Environment());
+  const Window window = screen.FindDialog(60);
+  ASSERT_NE(window, 0u) << "--replay --dialog shows the dialog";
+  Click(window, kCancelX, kCancelY);
+  EXPECT_EQ(withDialog.Finish().exitCode, 3);
+
+  const std::string silent = folder / "replay.png";
+  const ProgramRun run = RunOrvelline({"--replay", kPhoto, silent}, Environment());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(fs::exists(silent)) << "--replay alone renders without a dialog";
+}
+
+}  // namespace
