@@ -1,0 +1,132 @@
+// What the user waits for in the main dialog on a 24-megapixel photograph:
+// the full recomputation (a tab or parameter change), a view change (the
+// navigator frame moved, at 1:1 and at 1:4) and a post-processing edit, per
+// operator. Headless: the window is built but never shown.
+//   dialog_bench [--benchmark_filter=…]   (MtTamWest upscaled when ../shared is there)
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "dialog/OrvRunContext.h"
+#include "dialog/OverviewController.h"
+#include "host/HostRecord.h"
+#include "host/PluginExports.h"
+#include "hostapp/FilterHost.h"
+#include "hostapp/ImageFiles.h"
+#include "hostapp/SampleScene.h"
+
+namespace {
+
+constexpr int kWidth = 6312, kHeight = 3806;
+
+// Bilinear upscale, like ../shared/bench/make_large.cpp: timing, not detail.
+orvhost::DecodedImage Upscale(const orvhost::DecodedImage& in, int width, int height) {
+  orvhost::DecodedImage out = in;
+  out.width = width;
+  out.height = height;
+  out.rgb.assign(std::size_t(width) * height * 3, 0.0f);
+  for (int y = 0; y < height; ++y) {
+    const float fy = std::clamp((y + 0.5f) * in.height / height - 0.5f, 0.0f, float(in.height - 1));
+    const int y0 = int(fy), y1 = std::min(y0 + 1, in.height - 1);
+    const float ty = fy - y0;
+    for (int x = 0; x < width; ++x) {
+      const float fx = std::clamp((x + 0.5f) * in.width / width - 0.5f, 0.0f, float(in.width - 1));
+      const int x0 = int(fx), x1 = std::min(x0 + 1, in.width - 1);
+      const float tx = fx - x0;
+      for (int k = 0; k < 3; ++k) {
+        auto at = [&](int xx, int yy) { return in.rgb[(std::size_t(yy) * in.width + xx) * 3 + k]; };
+        const float a = at(x0, y0) * (1 - tx) + at(x1, y0) * tx;
+        const float b = at(x0, y1) * (1 - tx) + at(x1, y1) * tx;
+        out.rgb[(std::size_t(y) * width + x) * 3 + k] = a * (1 - ty) + b * ty;
+      }
+    }
+  }
+  return out;
+}
+
+// One document and one context for every benchmark: building them takes longer
+// than everything measured.
+struct Session {
+  Session() {
+    ::unsetenv("DISPLAY");
+    const std::string photo = std::string(ORV_SHARED_TESTDATA) + "/exr/MtTamWest.exr";
+    const orvhost::DecodedImage source = std::filesystem::exists(photo)
+                                             ? Upscale(orvhost::DecodeImageFile(photo), kWidth, kHeight)
+                                             : orvhost::MakeSampleScene(kWidth, kHeight);
+    document = std::make_unique<orvhost::Document>(orvhost::ToDocument(source, 32));
+    host = std::make_unique<orvhost::FilterHost>(*document, orvhost::HostOptions{});
+    gFilterRecord = host->Record();
+    gResult = host->ResultWord();
+    const void* suite = nullptr;
+    host->BasicSuite()->acquireSuite(ORV_CHANNEL_PORTS_SUITE, ORV_CHANNEL_PORTS_SUITE_VERSION, &suite);
+    orv::SetChannelPorts(static_cast<const OrvChannelPortsSuite*>(suite));
+    context = std::make_unique<OrvRunContext>();
+    context->SetUp(kWidth, kHeight);
+    orv::ReadSource(*context);
+  }
+
+  void Show(int op, int scale) {
+    context->Operators().SelectOperator(op);
+    context->scaleSlider->value(scale);
+    orv::UpdateScaleDisplay(*context);
+    orv::ChoosePreviewRegion(*context);
+    orv::RecomputeAll(*context);
+  }
+
+  std::unique_ptr<orvhost::Document> document;
+  std::unique_ptr<orvhost::FilterHost> host;
+  std::unique_ptr<OrvRunContext> context;
+};
+
+Session& TheSession() {
+  static Session session;
+  return session;
+}
+
+const char* const kNames[3] = {"Simplex", "Receptor", "Compressor"};
+
+void BM_RecomputeAll(benchmark::State& state) {
+  Session& s = TheSession();
+  s.Show(static_cast<int>(state.range(0)), 1);
+  for (auto _ : state) orv::RecomputeAll(*s.context);
+  state.SetLabel(kNames[state.range(0)]);
+}
+BENCHMARK(BM_RecomputeAll)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The navigator frame moved between two places, and released.
+void BM_ViewChange(benchmark::State& state) {
+  Session& s = TheSession();
+  s.Show(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  OrvPSImageNavigator& navigator = *s.context->navigator;
+  bool left = false;
+  for (auto _ : state) {
+    navigator.SetFrame(left ? 0.1 : 0.5, left ? 0.1 : 0.4, navigator.FrameWidth(), navigator.FrameHeight());
+    orv::ViewChange(*s.context);
+    left = !left;
+  }
+  state.SetLabel(std::string(kNames[state.range(0)]) + " 1:" + std::to_string(state.range(1)));
+}
+BENCHMARK(BM_ViewChange)
+    ->ArgsProduct({{0, 1, 2}, {1, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A post-processing edit: saturation changed, overview and preview rendered.
+void BM_PostProcessingEdit(benchmark::State& state) {
+  Session& s = TheSession();
+  s.Show(static_cast<int>(state.range(0)), 1);
+  OrvMappingBase& panel = s.context->Operators().ActivePanel();
+  bool low = false;
+  for (auto _ : state) {
+    panel.saturationControl->value(low ? 0.8 : 1.2);
+    orv::RenderPostProcessing(*s.context);
+    low = !low;
+  }
+  state.SetLabel(kNames[state.range(0)]);
+}
+BENCHMARK(BM_PostProcessingEdit)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
