@@ -3,6 +3,7 @@
 // screenshots of its window.
 #include <gtest/gtest.h>
 #include <vigra/impex.hxx>
+#include <vigra/multi_array.hxx>
 #include <vigra/stdimage.hxx>
 
 #include <chrono>
@@ -11,6 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -201,8 +205,8 @@ TEST_F(MainDialogProgram, TabsSlidersAndOkRenderWhatThePreviewShows) {
   // At 100 % the preview shows the middle of the picture one to one; the file
   // there must look the same (both are sRGB here).
   vigra::ImageImportInfo info(out.c_str());
-  vigra::UInt16RGBImage written(info.width(), info.height());
-  vigra::importImage(info, vigra::destImage(written));
+  vigra::MultiArray<2, vigra::TinyVector<float, 3>> written(vigra::Shape2(info.width(), info.height()));
+  vigra::importImage(info, written);
   const int left = (info.width() - kPreview.w + 1) / 2, top = (info.height() - kPreview.h + 1) / 2;
   double best = 1e9;
   for (int dy = -2; dy <= 2; ++dy)
@@ -211,10 +215,11 @@ TEST_F(MainDialogProgram, TabsSlidersAndOkRenderWhatThePreviewShows) {
       for (int j = 0; j < kPreview.h; ++j)
         for (int i = 0; i < kPreview.w; ++i) {
           const auto& p = written(left + dx + i, top + dy + j);
-          crop(i, j) = vigra::RGBValue<unsigned char>(p[0] >> 8, p[1] >> 8, p[2] >> 8);
+          crop(i, j) = vigra::RGBValue<unsigned char>(int(p[0]) >> 8, int(p[1]) >> 8, int(p[2]) >> 8);
         }
       best = std::min(best, MeanDifference(crop, moved));
     }
+  std::printf("preview against the written file: mean difference %.3f 8-bit codes\n", best);
   EXPECT_LT(best, 1.5) << "mean difference in 8-bit codes between the preview and the written file";
 }
 
@@ -246,6 +251,32 @@ TEST_F(MainDialogProgram, AReplayShowsTheDialogOnlyWhenAskedTo) {
   const ProgramRun run = RunOrvelline({"--replay", kPhoto, silent}, Environment());
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(fs::exists(silent)) << "--replay alone renders without a dialog";
+}
+
+}  // namespace
+
+namespace {
+
+// The host's --operator reaches the plug-in: each tab renders its own picture.
+TEST(OperatorOption, EachNamedOperatorRendersItsOwnPicture) {
+  orv::test::TempFolder folder;
+  const std::map<std::string, std::string> headless{
+      {"DISPLAY", ""}, {"HOME", folder.path()}, {"XDG_CACHE_HOME", folder / "cache"}};
+  std::vector<std::string> outputs;
+  for (const char* op : {"Simplex", "Receptor", "Compressor"}) {
+    outputs.push_back(folder / (std::string(op) + ".pnm"));
+    const ProgramRun run = RunOrvelline({"--operator", op, outputs.back()}, headless);
+    ASSERT_EQ(run.exitCode, 0) << op << ": " << run.err;
+  }
+  const ProgramRun plain = RunOrvelline({folder / "default.pnm"}, headless);
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_NE(bytes(outputs[0]), bytes(outputs[1]));
+  EXPECT_NE(bytes(outputs[1]), bytes(outputs[2]));
+  EXPECT_EQ(bytes(outputs[2]), bytes(folder / "default.pnm")) << "the Compressor is the default";
 }
 
 }  // namespace
