@@ -112,8 +112,7 @@ void OrvRunContext::BuildWidgets() {
   topPack->end();
 
   operatorTabs = new OrvellineUI(5, 200, 330, 460);
-  auto* panelFrame = new Fl_Box(FL_DOWN_FRAME, 5, 225, 330, 435, nullptr);
-  panelFrame->hide();  // drawn by the panels themselves; kept for the layout of the tree
+  new Fl_Box(FL_DOWN_FRAME, 5, 225, 330, 435, nullptr);
 
   preview = new OrvPSImageScroll(340, 5, 655, 655);
   preview->box(FL_DOWN_BOX);
@@ -207,7 +206,8 @@ void OrvRunContext::WireHandlers() {
         });
       },
       this);
-  navigator->frameMoved.connect([this](double, double) { Guarded("view", [&] { ViewChange(*this); }); });
+  // Every user move of the frame ends with frameMoveDone; acting on frameMoved
+  // as well would compute the same view twice.
   navigator->frameMoveDone.connect([this] { Guarded("view", [&] { ViewChange(*this); }); });
   preview->scrolledX.connect(sigc::mem_fun(*navigator, &OrvPSImageNavigator::SetFrameX));
   preview->scrolledY.connect(sigc::mem_fun(*navigator, &OrvPSImageNavigator::SetFrameY));
