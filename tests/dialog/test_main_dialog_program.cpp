@@ -40,7 +40,7 @@ constexpr Box kPreview{342, 7, 635, 635};  // the preview canvas inside its fram
 constexpr Box kNavigator{97, 7, 211, 126};
 constexpr int kTabY = 214;
 constexpr int kTabX[3] = {35, 98, 173};  // Simplex, Receptor, Compressor
-constexpr int kOkX = 45, kOkY = 14, kCancelX = 45, kCancelY = 39;
+constexpr int kOkX = 45, kOkY = 14, kCancelX = 45, kCancelY = 39, kFitX = 322, kFitY = 124;
 
 std::string Shell(const std::string& command) {
   std::string out;
@@ -221,6 +221,24 @@ TEST_F(MainDialogProgram, TabsSlidersAndOkRenderWhatThePreviewShows) {
     }
   std::printf("preview against the written file: mean difference %.3f 8-bit codes\n", best);
   EXPECT_LT(best, 1.5) << "mean difference in 8-bit codes between the preview and the written file";
+}
+
+TEST_F(MainDialogProgram, TheNavigatorAndFitMoveThePreview) {
+  Program program({OrvellinePath(), "--dialog", kPhoto, folder / "view.png"}, Environment());
+  const Window window = screen.FindDialog(60);
+  ASSERT_NE(window, 0u);
+  const vigra::BRGBImage centred = AwaitNewPreview(screen, window, vigra::BRGBImage(kPreview.w, kPreview.h));
+  // A left click in the navigator's top-left corner moves the view there.
+  Click(window, kNavigator.x + 10, kNavigator.y + 10);
+  const vigra::BRGBImage corner = AwaitNewPreview(screen, window, centred);
+  EXPECT_GT(MeanDifference(corner, centred), 2.0);
+  SaveShot(screen, window, "dialog-navigator-click.png");
+  Click(window, kFitX, kFitY);
+  const vigra::BRGBImage fitted = AwaitNewPreview(screen, window, corner);
+  EXPECT_GT(MeanDifference(fitted, corner), 2.0);
+  SaveShot(screen, window, "dialog-fit.png");
+  Click(window, kCancelX, kCancelY);
+  EXPECT_EQ(program.Finish().exitCode, 3);
 }
 
 TEST_F(MainDialogProgram, CancelAndTheCloseButtonWriteNothingAndExitWithThree) {
