@@ -14,6 +14,7 @@
 #include "dialog/OverviewController.h"
 #include "host/HostRecord.h"
 #include "host/PluginExports.h"
+#include "host/PixelTransfer.h"
 #include "hostapp/FilterHost.h"
 #include "hostapp/ImageFiles.h"
 #include "hostapp/SampleScene.h"
@@ -111,6 +112,27 @@ void BM_ViewChange(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewChange)
     ->ArgsProduct({{0, 1, 2}, {1, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Where a view change spends its time: reading the region's source through
+// the host (0), running the operator on it (1), post-processing and scaling (2).
+void BM_ViewChangePhase(benchmark::State& state) {
+  Session& s = TheSession();
+  s.Show(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  OrvRunContext& c = *s.context;
+  const int phase = static_cast<int>(state.range(2));
+  for (auto _ : state) {
+    if (phase == 0) orv::ReadLevelRegion(c.previewLevels, c.previewSource);
+    if (phase == 1) orv::MapPreview(c);
+    if (phase == 2) orv::RenderPreview(c);
+  }
+  static const char* const kPhases[] = {"read", "operator", "post-processing"};
+  state.SetLabel(std::string(kNames[state.range(0)]) + " 1:" + std::to_string(state.range(1)) + " " +
+                 kPhases[phase]);
+}
+BENCHMARK(BM_ViewChangePhase)
+    ->ArgsProduct({{0, 2}, {1, 4}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -139,6 +139,19 @@ TEST_F(MainDialog, DraggingTheScaleSliderOnlyUpdatesThePercentageUntilTheRelease
   EXPECT_EQ(context->previewLevelSize.height, 375);
 }
 
+TEST_F(MainDialog, ZoomingTheCanvasWithItsKeysMovesTheScaleAlong) {
+  Open(PatternDocument(2000, 1500, 32));
+  context->preview->SetZoom(0.5);  // what "-" … does, as the canvas reports it
+  EXPECT_DOUBLE_EQ(context->scaleSlider->value(), 2.0);
+  EXPECT_EQ(context->scaleDisplay->value(), 50);
+  context->preview->SetZoom(1.25);
+  EXPECT_DOUBLE_EQ(context->scaleSlider->value(), 0.8);
+  EXPECT_EQ(context->scaleDisplay->value(), 125);
+  orv::PreviewResized(*context);
+  EXPECT_EQ(context->previewLevelSize.width, 2000) << "magnified views come from the full resolution";
+  EXPECT_EQ(context->previewSize.width, static_cast<int>(0.8 * context->preview->VisibleWidth()));
+}
+
 TEST_F(MainDialog, DefaultsResetsTheOperatorsAndSelectsTheCompressor) {
   Open(PatternDocument(200, 100, 32));
   OrvellineUI& tabs = context->Operators();
