@@ -180,32 +180,29 @@ void OrvRunContext::ShowDisplayTransform() {
   navigator->redraw();
 }
 
+void OrvRunContext::OnPress(Fl_Widget* widget, const char* what, std::function<void()> work) {
+  pressHandlers_.push_back({what, std::move(work)});
+  widget->callback(
+      [](Fl_Widget*, void* handler) {
+        auto& press = *static_cast<PressHandler*>(handler);
+        Guarded(press.what, press.work);
+      },
+      &pressHandlers_.back());
+}
+
 void OrvRunContext::WireHandlers() {
   using namespace orv;
-  defaultsButton->callback(
-      [](Fl_Widget*, void* self) { Guarded("defaults", [&] { ResetToDefaults(*static_cast<OrvRunContext*>(self)); }); },
-      this);
+  OnPress(defaultsButton, "defaults", [this] { ResetToDefaults(*this); });
   operatorTabs->paramsChanged.connect([this] { Guarded("recompute", [&] { RecomputeAll(*this); }); });
   operatorTabs->mappingChanged.connect([this] { Guarded("post-processing", [&] { RenderPostProcessing(*this); }); });
-
-  scaleSlider->callback(
-      [](Fl_Widget*, void* self) {
-        auto& context = *static_cast<OrvRunContext*>(self);
-        Guarded("scale", [&] {
-          UpdateScaleDisplay(context);
-          ViewChange(context);
-        });
-      },
-      this);
-  fitButton->callback(
-      [](Fl_Widget*, void* self) {
-        auto& context = *static_cast<OrvRunContext*>(self);
-        Guarded("fit", [&] {
-          Fit(context);
-          ViewChange(context);
-        });
-      },
-      this);
+  OnPress(scaleSlider, "scale", [this] {
+    UpdateScaleDisplay(*this);
+    ViewChange(*this);
+  });
+  OnPress(fitButton, "fit", [this] {
+    Fit(*this);
+    ViewChange(*this);
+  });
   // Every user move of the frame ends with frameMoveDone; acting on frameMoved
   // as well would compute the same view twice.
   navigator->frameMoveDone.connect([this] { Guarded("view", [&] { ViewChange(*this); }); });

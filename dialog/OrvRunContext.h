@@ -14,6 +14,8 @@
 #include <FL/Fl_Value_Output.H>
 #include <vigra/basicimage.hxx>
 
+#include <functional>
+#include <list>
 #include <vector>
 
 #include "dialog/OrvMainWindow.h"
@@ -103,6 +105,15 @@ class OrvRunContext {
   /// A tab the host asked for through the parameters handle, if any.
   void ApplyHostOperatorRequest();
   void ShowDisplayTransform();
+  /// Makes `work` the widget's callback, failures reported rather than thrown.
+  void OnPress(Fl_Widget* widget, const char* what, std::function<void()> work);
+
+  struct PressHandler {
+    const char* what;
+    std::function<void()> work;
+  };
+  // A list: callbacks hold pointers to its elements.
+  std::list<PressHandler> pressHandlers_;
 
   int width_ = 0;
   int height_ = 0;
