@@ -159,6 +159,8 @@ void OrvRunContext::ApplyDefaults() {
   window->resize(window->x(), window->y(), kWindowWidth, kWindowHeight);
   window->size_range(kWindowWidth, kWindowHeight);
   loadToggle->value(1);
+  // Fit may have narrowed the slider's range; the defaults give the whole of it back.
+  scaleSlider->bounds(1, 10);
   scaleSlider->value(1);
   orv::UpdateScaleDisplay(*this);
   stage.ResetStage();
