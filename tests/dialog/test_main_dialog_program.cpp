@@ -42,15 +42,7 @@ constexpr int kTabY = 214;
 constexpr int kTabX[3] = {35, 98, 173};  // Simplex, Receptor, Compressor
 constexpr int kOkX = 45, kOkY = 14, kCancelX = 45, kCancelY = 39, kFitX = 322, kFitY = 124;
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    ::pclose(pipe);
-  }
-  return out;
-}
+std::string Shell(const std::string& command) { return ShellOutput(command); }
 
 // Screen contents of one window, 8-bit RGB.
 class Screen {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -118,4 +119,16 @@ inline ProgramRun RunOrvelline(std::vector<std::string> args, const std::map<std
                                const Launch& launch = {}) {
   args.insert(args.begin(), OrvellinePath());
   return Program(args, env, launch).Finish();
+}
+
+/// What a shell command prints on stdout, without its final line ends.
+inline std::string ShellOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    ::pclose(pipe);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
 }

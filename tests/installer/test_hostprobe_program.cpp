@@ -13,16 +13,7 @@ namespace {
 
 const std::string kProgram = ORV_BINARY_DIR "/bin/hostprobe";
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    ::pclose(pipe);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
+std::string Shell(const std::string& command) { return ShellOutput(command); }
 
 // The id of a visible window titled like the installer (its alerts are too),
 // other than `except`, once it is there.
