@@ -199,6 +199,7 @@ TEST_F(MainDialogProgram, TabsSlidersAndOkRenderWhatThePreviewShows) {
   vigra::ImageImportInfo info(out.c_str());
   vigra::MultiArray<2, vigra::TinyVector<float, 3>> written(vigra::Shape2(info.width(), info.height()));
   vigra::importImage(info, written);
+  const int shift = std::string(info.getPixelType()) == "UINT8" ? 0 : 8;  // 8-bit PNG by default, or 16
   const int left = (info.width() - kPreview.w + 1) / 2, top = (info.height() - kPreview.h + 1) / 2;
   double best = 1e9;
   for (int dy = -2; dy <= 2; ++dy)
@@ -207,7 +208,7 @@ TEST_F(MainDialogProgram, TabsSlidersAndOkRenderWhatThePreviewShows) {
       for (int j = 0; j < kPreview.h; ++j)
         for (int i = 0; i < kPreview.w; ++i) {
           const auto& p = written(left + dx + i, top + dy + j);
-          crop(i, j) = vigra::RGBValue<unsigned char>(int(p[0]) >> 8, int(p[1]) >> 8, int(p[2]) >> 8);
+          crop(i, j) = vigra::RGBValue<unsigned char>(int(p[0]) >> shift, int(p[1]) >> shift, int(p[2]) >> shift);
         }
       best = std::min(best, MeanDifference(crop, moved));
     }
