@@ -30,7 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using OIIO::ImageInput;
-using OIIO::ImageSpec;
+// A file's size, channels, sample type and attributes.
+using FileHeader = OIIO::ImageSpec;
 using OIIO::TypeDesc;
 
 // Text from a damaged file (names of its channels and attributes) made fit for a terminal.
@@ -104,9 +105,9 @@ std::optional<std::string> RadianceWithFormatLine(const std::string& path) {
 }
 
 // Colour models that come out of the reader as something other than RGB or grey.
-void RefuseForeignColourModel(const ImageInput& in, const ImageSpec& spec) {
+void RefuseForeignColourModel(const ImageInput& in, const FileHeader& header) {
   if (std::strcmp(in.format_name(), "tiff") != 0) return;
-  switch (spec.get_int_attribute("tiff:PhotometricInterpretation", 2)) {
+  switch (header.get_int_attribute("tiff:PhotometricInterpretation", 2)) {
     case 8:
     case 9:
     case 10:
@@ -115,7 +116,7 @@ void RefuseForeignColourModel(const ImageInput& in, const ImageSpec& spec) {
     case 32845:
       throw ImageFileError("LogLuv colour is not supported; save the picture as RGB or as a float TIFF");
     case 5:
-      if (Lower(std::string(spec.get_string_attribute("tiff:ColorSpace"))) != "cmyk")
+      if (Lower(std::string(header.get_string_attribute("tiff:ColorSpace"))) != "cmyk")
         throw ImageFileError("separated colour other than CMYK is not supported; save the picture as RGB");
       break;
     default:
@@ -140,12 +141,12 @@ std::string SuffixOf(const std::string& channel) {
   return Lower(dot == std::string::npos ? channel : channel.substr(dot + 1));
 }
 
-std::optional<ChannelChoice> ChooseInLayer(const ImageSpec& spec, const std::string& layer, bool greyAllowed) {
+std::optional<ChannelChoice> ChooseInLayer(const FileHeader& header, const std::string& layer, bool greyAllowed) {
   ChannelChoice choice;
   choice.layer = layer;
   int grey = -1;
-  for (int c = 0; c < spec.nchannels; ++c) {
-    const std::string& name = spec.channelnames[c];
+  for (int c = 0; c < header.nchannels; ++c) {
+    const std::string& name = header.channelnames[c];
     if (LayerOf(name) != layer) continue;
     const std::string suffix = SuffixOf(name);
     if (suffix == "r" || suffix == "red") choice.red = c;
@@ -164,30 +165,30 @@ std::optional<ChannelChoice> ChooseInLayer(const ImageSpec& spec, const std::str
 
 // Named channels: the default layer's RGB or Y, else the first layer with R, G and B.
 // Files of other formats name theirs by position.
-std::optional<ChannelChoice> ChooseChannels(const ImageSpec& spec, bool named) {
-  if (auto choice = ChooseInLayer(spec, "", true)) return choice;
+std::optional<ChannelChoice> ChooseChannels(const FileHeader& header, bool named) {
+  if (auto choice = ChooseInLayer(header, "", true)) return choice;
   if (named) {
-    for (const std::string& channel : spec.channelnames)
-      if (auto choice = ChooseInLayer(spec, LayerOf(channel), false)) return choice;
+    for (const std::string& channel : header.channelnames)
+      if (auto choice = ChooseInLayer(header, LayerOf(channel), false)) return choice;
     return std::nullopt;
   }
   ChannelChoice choice;
-  if (spec.nchannels >= 3) {
+  if (header.nchannels >= 3) {
     choice.red = 0, choice.green = 1, choice.blue = 2;
-    if (spec.alpha_channel >= 3) choice.alpha = spec.alpha_channel;
-  } else if (spec.nchannels >= 1) {
+    if (header.alpha_channel >= 3) choice.alpha = header.alpha_channel;
+  } else if (header.nchannels >= 1) {
     choice.red = choice.green = choice.blue = 0;
-    if (spec.nchannels == 2) choice.alpha = 1;
+    if (header.nchannels == 2) choice.alpha = 1;
   } else {
     return std::nullopt;
   }
   return choice;
 }
 
-std::string ChannelList(const ImageSpec& spec) {
+std::string ChannelList(const FileHeader& header) {
   std::string list;
-  for (int c = 0; c < spec.nchannels && c < 12; ++c) list += (c ? ", " : "") + spec.channelnames[c];
-  if (spec.nchannels > 12) list += ", ...";
+  for (int c = 0; c < header.nchannels && c < 12; ++c) list += (c ? ", " : "") + header.channelnames[c];
+  if (header.nchannels > 12) list += ", ...";
   return list.empty() ? "none" : Printable(list);
 }
 
@@ -402,8 +403,8 @@ void DecodeLuminanceChroma(const std::string& path, std::uint64_t budget, RowSin
   if (!signature) throw ImageFileError("not a picture in a format this program reads");
   std::string detail;
   if (auto reader = ImageInput::create(signature->reader)) {
-    ImageSpec spec;
-    if (!reader->open(path, spec)) detail = OneLine(reader->geterror(), path);
+    FileHeader header;
+    if (!reader->open(path, header)) detail = OneLine(reader->geterror(), path);
   }
   if (detail.empty() || detail.find("could not find a format reader") != std::string::npos)
     detail = OneLine(general, path);
@@ -413,7 +414,7 @@ void DecodeLuminanceChroma(const std::string& path, std::uint64_t budget, RowSin
 
 void Decode(const std::string& path, std::uint64_t budget, RowSink& sink) {
   OIIO::attribute("openexr:core", 1);
-  ImageSpec config;
+  FileHeader config;
   config.attribute("oiio:UnassociatedAlpha", 1);  // alpha is carried as stored
   std::unique_ptr<OIIO::Filesystem::IOMemReader> memory;
   std::string patched;
@@ -425,7 +426,7 @@ void Decode(const std::string& path, std::uint64_t budget, RowSink& sink) {
       patched = std::move(*fixed);
       memory = std::make_unique<OIIO::Filesystem::IOMemReader>(patched.data(), patched.size());
       in = ImageInput::create("hdr");
-      ImageSpec opened;
+      FileHeader opened;
       if (in && !(in->set_ioproxy(memory.get()) && in->open(path, opened, config))) in.reset();
       OIIO::geterror();
     }
@@ -444,31 +445,31 @@ void Decode(const std::string& path, std::uint64_t budget, RowSink& sink) {
     }
     if ((choice = ChooseChannels(in->spec(), named))) break;
   }
-  const ImageSpec spec = in->spec();
+  const FileHeader header = in->spec();
   if (!choice)
-    throw ImageFileError("no colour channels (R, G, B or Y) in the file; it holds " + ChannelList(spec));
-  if (spec.deep) throw ImageFileError("deep images (a varying number of samples per pixel) are not supported");
-  RefuseForeignColourModel(*in, spec);
-  if (spec.width <= 0 || spec.height <= 0) throw ImageFileError("the image has no pixels");
+    throw ImageFileError("no colour channels (R, G, B or Y) in the file; it holds " + ChannelList(header));
+  if (header.deep) throw ImageFileError("deep images (a varying number of samples per pixel) are not supported");
+  RefuseForeignColourModel(*in, header);
+  if (header.width <= 0 || header.height <= 0) throw ImageFileError("the image has no pixels");
 
-  const bool isFloat = spec.format.is_floating_point();
+  const bool isFloat = header.format.is_floating_point();
   const int first = choice->Lowest();
   const int count = choice->Highest() - first + 1;
   const TypeDesc readType = isFloat ? TypeDesc::FLOAT : TypeDesc::UINT16;
-  CheckBudget(spec.width, spec.height, count * readType.size() + 4 * sizeof(float), budget);
+  CheckBudget(header.width, header.height, count * readType.size() + 4 * sizeof(float), budget);
 
-  const int bits = isFloat ? 32 : spec.format.size() == 1 ? 8 : 16;
+  const int bits = isFloat ? 32 : header.format.size() == 1 ? 8 : 16;
   if (!choice->layer.empty() || subimage > 0) {
     sink.note = "took the colour of layer \"" + choice->layer + "\"";
     if (subimage > 0)
-      sink.note += " of part " + std::to_string(subimage) + " (" + std::string(spec.get_string_attribute("name")) + ")";
+      sink.note += " of part " + std::to_string(subimage) + " (" + std::string(header.get_string_attribute("name")) + ")";
     sink.note += "; the file has no default RGB";
   }
-  int orientation = spec.get_int_attribute("Orientation", 1);
+  int orientation = header.get_int_attribute("Orientation", 1);
   if (orientation < 1 || orientation > 8) orientation = 1;
-  const Orienter orient{orientation, spec.width, spec.height};
-  const int width = orient.Swaps() ? spec.height : spec.width;
-  const int height = orient.Swaps() ? spec.width : spec.height;
+  const Orienter orient{orientation, header.width, header.height};
+  const int width = orient.Swaps() ? header.height : header.width;
+  const int height = orient.Swaps() ? header.width : header.height;
   const bool withAlpha = choice->alpha >= 0;
   sink.Start(width, height, isFloat, bits, withAlpha);
   // Integer samples keep their code values: 0 … 255 for 8-bit files, else 0 … 65535.
@@ -490,14 +491,14 @@ void Decode(const std::string& path, std::uint64_t budget, RowSink& sink) {
     sink.Put(y, rgb.data(), withAlpha ? alpha.data() : nullptr);
   };
 
-  if (orientation == 1 && spec.tile_width == 0) {
+  if (orientation == 1 && header.tile_width == 0) {
     // Upright scanline files are read a band of rows at a time (the decoder's
     // threads share each band): no full-size copy besides the result.
     const int rows = static_cast<int>(std::clamp<size_t>((size_t(8) << 20) / (size_t(width) * pixelBytes), 16, 1024));
     std::unique_ptr<unsigned char[]> band(new unsigned char[size_t(rows) * width * pixelBytes]);
     for (int top = 0; top < height; top += rows) {
       const int n = std::min(rows, height - top);
-      if (!in->read_scanlines(subimage, 0, spec.y + top, spec.y + top + n, 0, first, first + count, readType,
+      if (!in->read_scanlines(subimage, 0, header.y + top, header.y + top + n, 0, first, first + count, readType,
                               band.get()))
         fail();
       for (int j = 0; j < n; ++j)
@@ -505,13 +506,13 @@ void Decode(const std::string& path, std::uint64_t budget, RowSink& sink) {
     }
   } else {
     // Uninitialised on purpose: a damaged file that ends early touches little of it.
-    std::unique_ptr<unsigned char[]> raw(new unsigned char[size_t(spec.width) * spec.height * pixelBytes]);
+    std::unique_ptr<unsigned char[]> raw(new unsigned char[size_t(header.width) * header.height * pixelBytes]);
     if (!in->read_image(subimage, 0, first, first + count, readType, raw.get())) fail();
     for (int y = 0; y < height; ++y)
       emit(y, raw.get(), [&](int x) {
         int sx, sy;
         orient.Source(x, y, sx, sy);
-        return size_t(sy) * spec.width + sx;
+        return size_t(sy) * header.width + sx;
       });
   }
   if (in->has_error()) fail();

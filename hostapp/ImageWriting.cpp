@@ -12,7 +12,8 @@ namespace orvhost {
 namespace {
 
 using OIIO::ImageOutput;
-using OIIO::ImageSpec;
+// A file's size, channels, sample type and attributes.
+using FileHeader = OIIO::ImageSpec;
 using OIIO::TypeDesc;
 
 // Rows encoded per call: the buffer stays small however large the picture.
@@ -201,19 +202,19 @@ void Encode(int width, int height, int channels, TypeDesc type, const OutputForm
             OIIO::Filesystem::IOProxy& sink, const std::string& name, Fill write) {
   auto out = ImageOutput::create(format.fileType);
   if (!out) throw ImageFileError("cannot write: no encoder for " + format.fileType);
-  ImageSpec spec(width, height, channels, type);
-  if (channels == 4) spec.alpha_channel = 3;
+  FileHeader header(width, height, channels, type);
+  if (channels == 4) header.alpha_channel = 3;
   // Integer files are sRGB-encoded; say so where the format has a place for it
   // (the TIFF writer would put it into an Exif directory, which it loses when
   // writing through a proxy).
-  if (format.fileType == "png" || format.fileType == "jpeg") spec.attribute("oiio:ColorSpace", "sRGB");
-  spec.attribute("oiio:UnassociatedAlpha", 1);  // alpha goes out as it came in
-  spec.attribute("Software", "orvelline");
+  if (format.fileType == "png" || format.fileType == "jpeg") header.attribute("oiio:ColorSpace", "sRGB");
+  header.attribute("oiio:UnassociatedAlpha", 1);  // alpha goes out as it came in
+  header.attribute("Software", "orvelline");
   // Measured on a 24 MP photograph at 8 bits: level 2 with the Up filter writes
   // in 1.6 s a file 13 % larger than the default (level 6, adaptive filters: 7.8 s).
-  spec.attribute("png:compressionLevel", 2);
-  spec.attribute("png:filter", 32);
-  if (!out->set_ioproxy(&sink) || !out->open(name, spec))
+  header.attribute("png:compressionLevel", 2);
+  header.attribute("png:filter", 32);
+  if (!out->set_ioproxy(&sink) || !out->open(name, header))
     throw ImageFileError("cannot write: " + FirstLine(out->geterror()));
   bool ok = write(*out);
   ok = out->close() && ok;
