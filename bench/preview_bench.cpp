@@ -1,36 +1,20 @@
 // What one full redraw of the dialog's preview costs in display conversion: 635 lines of 635
 // pixels of linear RGB to screen bytes, the way the toolkit asks for them line by line.
 #include <benchmark/benchmark.h>
-#include <lcms2.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "mapping/ColourTables.h"
 #include "preview/DisplayConversion.h"
+#include "tests/preview/SrgbDisplay.h"
 
 namespace {
 
 constexpr int kSide = 635;
 
-orv::DisplayTransform LinearToSrgb() {
-  cmsCIExyY white;
-  cmsWhitePointFromTemp(&white, 6504);
-  cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
-  cmsToneCurve* curves[3] = {linear, linear, linear};
-  cmsHPROFILE source = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsFreeToneCurve(linear);
-  cmsHPROFILE screen = cmsCreate_sRGBProfile();
-  cmsHTRANSFORM transform = cmsCreateTransform(source, TYPE_RGB_16, screen, TYPE_RGB_16,
-                                               INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
-  cmsCloseProfile(source);
-  cmsCloseProfile(screen);
-  return orv::DisplayTransform(transform);
-}
-
 void PreviewFrame(benchmark::State& state) {
-  const orv::DisplayTransform transform = state.range(0) ? LinearToSrgb() : orv::DisplayTransform();
+  const orv::DisplayTransform transform = state.range(0) ? orv::test::SrgbDisplay() : orv::DisplayTransform();
   std::vector<float> rgb(std::size_t(kSide) * kSide * 3);
   for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = float((i * 7919) % 65536);
   std::vector<std::uint16_t> scratch;
