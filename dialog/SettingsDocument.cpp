@@ -175,6 +175,25 @@ class DocumentBuilder {
   std::string key_;
 };
 
+bool WriteAll(int fd, const std::string& text) {
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A folder the user may not write into can still hold a settings file the
+// user may write: that file is then rewritten where it is, as it always was.
+bool WriteInPlace(const std::filesystem::path& target, const std::string& text) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
 // The file is written beside its final place and renamed over it, so a crash,
 // a full disk or a kill mid-write leaves the old document whole.
 bool WriteAtomically(const std::string& path, const std::string& text) {
@@ -191,7 +210,7 @@ bool WriteAtomically(const std::string& path, const std::string& text) {
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
+  if (fd < 0) return WriteInPlace(target, text);
   struct stat old {};
   mode_t mode;
   if (::stat(target.c_str(), &old) == 0) {
@@ -201,14 +220,7 @@ bool WriteAtomically(const std::string& path, const std::string& text) {
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  bool ok = ::fchmod(fd, mode) == 0;
-  for (size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
+  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   ok = ok && std::rename(name.data(), target.c_str()) == 0;
   if (!ok) ::unlink(name.data());

@@ -5,6 +5,14 @@
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +24,8 @@
 #include "DialogSession.h"
 #include "dialog/StoredSettings.h"
 #include "host/LinkedPlugin.h"
+#include "host/TileRender.h"
+#include "platform/Display.h"
 
 namespace {
 
@@ -32,6 +42,47 @@ std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// A file or folder nobody may write to, root included: its mode takes the
+// write bits away from users, the immutable attribute from root.
+class ReadOnly {
+ public:
+  explicit ReadOnly(std::string path) : path_(std::move(path)) {
+    struct stat info {};
+    ::stat(path_.c_str(), &info);
+    mode_ = info.st_mode & 07777;
+    ::chmod(path_.c_str(), mode_ & ~0222);
+    if (::geteuid() == 0) SetImmutable(true);
+    const bool folder = S_ISDIR(info.st_mode);
+    const std::string probe = folder ? path_ + "/probe" : path_;
+    const int fd = ::open(probe.c_str(), folder ? O_CREAT | O_WRONLY : O_WRONLY | O_APPEND, 0600);
+    works_ = fd < 0;
+    if (fd >= 0) {
+      ::close(fd);
+      if (folder) ::unlink(probe.c_str());
+    }
+  }
+  ~ReadOnly() {
+    SetImmutable(false);
+    ::chmod(path_.c_str(), mode_);
+  }
+  bool Works() const { return works_; }
+
+ private:
+  void SetImmutable(bool on) {
+    const int fd = ::open(path_.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+      ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    ::close(fd);
+  }
+  std::string path_;
+  mode_t mode_ = 0;
+  bool works_ = false;
+};
 
 class StoredSettings : public orv::test::DialogSession {
  protected:
@@ -159,6 +210,133 @@ TEST_F(StoredSettings, OkWithLoadOffWritesLoad0AndTheNextRunStartsWithDefaults) 
   EXPECT_EQ(context->Operators().ActiveIndex(), OrvellineUI::kCompressor);
   EXPECT_DOUBLE_EQ(context->Operators().Receptor().brightnessControl->value(), 5.0);
   EXPECT_EQ(FileText(Path()), written) << "set-up only reads";
+}
+
+// The alert the user sees, read and closed as the user would.
+std::string gAlertText;
+void CloseAlert(void*) {
+  Fl_Window* alert = Fl::modal();
+  if (!alert) {
+    Fl::repeat_timeout(0.05, CloseAlert);
+    return;
+  }
+  for (int i = 0; i < alert->children(); ++i)
+    if (const char* label = alert->child(i)->label()) gAlertText += std::string(label) + "|";
+  alert->hide();
+}
+
+TEST_F(StoredSettings, AFailedWriteKeepsTheOldFileAndTellsTheUser) {
+  if (!orv::DisplayAvailable()) GTEST_SKIP() << "the alert needs a display";
+  OpenPattern();
+  ASSERT_TRUE(orv::SaveSettings(*context));
+  const std::string old = FileText(Path());
+  const fs::path folder = fs::path(Path()).parent_path();
+  context->Operators().Receptor().brightnessControl->value(9.0);
+  auto saveFails = [&] {
+    gAlertText.clear();
+    Fl::add_timeout(0.05, CloseAlert);
+    EXPECT_FALSE(orv::SaveSettings(*context));
+    Fl::remove_timeout(CloseAlert);
+    EXPECT_NE(gAlertText.find("Can't write to file \"" + Path() +
+                              "\".\nDoes the file exist?\nDo you have permission to write to the file?"),
+              std::string::npos)
+        << gAlertText;
+    EXPECT_EQ(FileText(Path()), old);
+    for (const auto& entry : fs::directory_iterator(folder))
+      EXPECT_TRUE(entry.is_directory() || entry.path() == Path()) << "left behind: " << entry.path();
+  };
+  {
+    SCOPED_TRACE("a read-only folder and file");
+    ReadOnly readOnlyFolder(folder);
+    ReadOnly readOnlyFile(Path());
+    if (!readOnlyFolder.Works() || !readOnlyFile.Works()) GTEST_SKIP() << "this file system lets anyone write";
+    saveFails();
+  }
+  {
+    // The disk fills up halfway through the document.
+    SCOPED_TRACE("a write cut short");
+    rlimit limit{}, previous{};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    limit = previous;
+    limit.rlim_cur = 200;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    saveFails();
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, oldHandler);
+  }
+  // A folder that is read-only around a writable file: the file is rewritten in place.
+  {
+    ReadOnly readOnlyFolder(folder);
+    EXPECT_TRUE(orv::SaveSettings(*context));
+  }
+  EXPECT_NE(FileText(Path()).find("\"Brightness\" : 9.000000000000000"), std::string::npos);
+}
+
+// Every panel changed, curves edited, panorama on: what OK saves, the next run
+// loads and saves again byte for byte, and renders the same image with it.
+TEST_F(StoredSettings, ARoundTripOfAChangedStateRendersTheSameImage) {
+  OpenPattern();
+  const SettingsObject defaults = orv::CollectSettings(*context);
+  SettingsObject changed = defaults;
+  changed["scale"] = 2.0;
+  changed["360 Pano"] = 1;
+  changed["Zenith"] = 1;
+  SettingsObject& operators = changed["Orvelline"];
+  operators["Active"] = "Receptor";
+  for (const char* name : {"Simplex", "Receptor", "Compressor"}) {
+    SettingsObject& post = operators[name]["PostProcessing"];
+    post["Curve"] = {0.0, 0.1, 0.4, 0.55, 1.0, 0.9};
+    post["LeftAxisScaling"] = 1;
+    post["CurvePL"] = 0;
+    post["Saturation"] = 1.5;
+  }
+  operators["Receptor"]["ToneMapping"] = {{"Compression", 3.5}, {"Brightness", 7.25}};
+  SettingsObject& compressor = operators["Compressor"]["ToneMapping"];
+  compressor["Compression"] = 6.5;
+  compressor["Contrast"] = 3.0;
+  compressor["ContrastExpand"] = 0;
+  compressor["ContrastActive"] = "Luminance";
+  compressor["ContrastFrequencyCurve"] = {0.0, 0.3, 0.5, 0.6, 1.0, 0.4};
+  compressor["ContrastFrequencyCurvePL"] = 0;
+  compressor["ContrastIntensityCurve"] = {0.0, 0.5, 1.0, 1.0};
+  compressor["Smoothing"] = 2.5;
+  compressor["SmoothingCurve"] = {0.0, 0.2, 1.0, 0.8};
+  Store(changed);
+
+  auto renders = [&] {
+    std::vector<std::vector<float>> images;
+    for (int op : {OrvellineUI::kSimplex, OrvellineUI::kReceptor, OrvellineUI::kCompressor}) {
+      context->Operators().SelectOperator(op);
+      orv::RecomputeAll(*context);
+      orv::MapFullImage(context.get());
+      EXPECT_EQ(*host->ResultWord(), 0);
+      std::vector<float> values;
+      const orvhost::Document& out = host->Output();
+      for (int k = 0; k < 3; ++k)
+        for (int y = 0; y < out.Height(); ++y)
+          for (int x = 0; x < out.Width(); ++x) values.push_back(out.Value(k, x, y));
+      images.push_back(std::move(values));
+    }
+    return images;
+  };
+
+  OpenPattern();
+  const SettingsObject loaded = orv::CollectSettings(*context);
+  for (const char* name : {"Simplex", "Receptor", "Compressor"})
+    EXPECT_NE(loaded["Orvelline"][name], defaults["Orvelline"][name]) << name << " took nothing";
+  EXPECT_EQ(loaded["Orvelline"]["Receptor"], changed["Orvelline"]["Receptor"]);
+  EXPECT_EQ(loaded["Orvelline"]["Active"], "Receptor");
+  EXPECT_EQ(loaded["360 Pano"], 1);
+  ASSERT_TRUE(orv::SaveSettings(*context));
+  const std::string first = FileText(Path());
+  const auto firstImages = renders();
+
+  OpenPattern();
+  ASSERT_TRUE(orv::SaveSettings(*context));
+  EXPECT_EQ(FileText(Path()), first);
+  const auto secondImages = renders();
+  for (int op = 0; op < 3; ++op) EXPECT_TRUE(firstImages[op] == secondImages[op]) << "operator " << op;
 }
 
 }  // namespace
