@@ -291,3 +291,121 @@ TEST(OperatorOption, EachNamedOperatorRendersItsOwnPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Geometry {
+  int x = -1, y = -1, w = -1, h = -1;
+};
+
+Geometry WindowGeometry(Window window) {
+  Geometry g;
+  const std::string text = Shell("xdotool getwindowgeometry " + std::to_string(window));
+  std::sscanf(text.c_str(), "Window %*u\n Position: %d,%d (screen: %*d)\n Geometry: %dx%d", &g.x, &g.y, &g.w, &g.h);
+  return g;
+}
+
+// The preview once two looks a second apart agree.
+vigra::BRGBImage AwaitStillPreview(Screen& screen, Window window) {
+  const auto end = Clock::now() + std::chrono::seconds(30);
+  vigra::BRGBImage last = screen.Grab(window, kPreview);
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    vigra::BRGBImage now = screen.Grab(window, kPreview);
+    if (MeanDifference(now, last) < 0.01 || Clock::now() > end) return now;
+    last = now;
+  }
+}
+
+// The smallest mean difference of the two previews' middles over shifts of up
+// to two pixels: centring may round one pixel either way.
+double ShiftedDifference(const vigra::BRGBImage& a, const vigra::BRGBImage& b) {
+  constexpr int kShift = 2;
+  double best = 1e9;
+  for (int dy = -kShift; dy <= kShift; ++dy)
+    for (int dx = -kShift; dx <= kShift; ++dx) {
+      double sum = 0;
+      int n = 0;
+      for (int j = kShift; j < a.height() - kShift; ++j)
+        for (int i = kShift; i < a.width() - kShift; ++i, ++n)
+          for (int k = 0; k < 3; ++k) sum += std::abs(int(a(i, j)[k]) - int(b(i + dx, j + dy)[k]));
+      best = std::min(best, sum / (3.0 * n));
+    }
+  return best;
+}
+
+int ReportXError(Display*, XErrorEvent* error) {
+  std::fprintf(stderr, "X error %d on request %d\n", error->error_code, error->request_code);
+  return 0;
+}
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What OK stores, the next run without dialog repeats and the next dialog
+// shows again; Defaults brings back the first look.
+TEST_F(MainDialogProgram, OkStoresTheSettingsThatTheNextRunsUse) {
+  XSetErrorHandler(ReportXError);
+  const std::string settings = home / ".fltk/brannholt/orvelline 3.0.1.prefs";
+  const std::string first = folder / "first.png";
+  vigra::BRGBImage fresh, tuned;
+  {
+    Program program({OrvellinePath(), "--dialog", kPhoto, first}, Environment());
+    const Window window = screen.FindDialog(60);
+    ASSERT_NE(window, 0u);
+    AwaitNewPreview(screen, window, vigra::BRGBImage(kPreview.w, kPreview.h));
+    fresh = AwaitStillPreview(screen, window);
+    SaveShot(screen, window, "settings-fresh.png");
+    Shell("xdotool windowmove " + std::to_string(window) + " 60 40 windowsize " + std::to_string(window) +
+          " 1100 720");
+    Click(window, kTabX[1], kTabY);
+    const vigra::BRGBImage receptor = AwaitNewPreview(screen, window, fresh);
+    Drag(window, 143, 335, 200);
+    const vigra::BRGBImage moved = AwaitNewPreview(screen, window, receptor);
+    Click(window, kFitX, kFitY);
+    tuned = AwaitNewPreview(screen, window, moved);
+    SaveShot(screen, window, "settings-tuned.png");
+    Click(window, kOkX, kOkY);
+    const ProgramRun run = program.Finish();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  const std::string stored = Bytes(settings);
+  ASSERT_FALSE(stored.empty()) << "OK writes " << settings;
+  EXPECT_NE(stored.find("\"Active\" : \"Receptor\""), std::string::npos);
+  EXPECT_NE(stored.find("\"dialog_w\" : 1100,"), std::string::npos) << stored.substr(0, 120);
+
+  const std::string second = folder / "second.png";
+  const ProgramRun repeat = RunOrvelline({"-q", "--no-dialog", kPhoto, second}, Environment());
+  ASSERT_EQ(repeat.exitCode, 0) << repeat.err;
+  EXPECT_TRUE(Bytes(second) == Bytes(first)) << "the run without dialog repeats the confirmed settings";
+  EXPECT_EQ(Bytes(settings), stored);
+
+  Program again({OrvellinePath(), "--dialog", kPhoto, folder / "third.png"}, Environment());
+  const Window window = screen.FindDialog(60);
+  ASSERT_NE(window, 0u);
+  const Geometry placed = WindowGeometry(window);
+  EXPECT_EQ(placed.x, 60);
+  EXPECT_EQ(placed.y, 40);
+  EXPECT_EQ(placed.w, 1100);
+  EXPECT_EQ(placed.h, 720);
+  const vigra::BRGBImage shown = AwaitNewPreview(screen, window, vigra::BRGBImage(kPreview.w, kPreview.h));
+  SaveShot(screen, window, "settings-reopened.png");
+  EXPECT_LT(MeanDifference(shown, tuned), 0.5) << "same operator, parameters and scale as confirmed";
+
+  Click(window, 45, 64);  // Defaults
+  AwaitNewPreview(screen, window, shown);
+  const vigra::BRGBImage reset = AwaitStillPreview(screen, window);
+  SaveShot(screen, window, "settings-defaults.png");
+  const Geometry defaults = WindowGeometry(window);
+  EXPECT_EQ(defaults.w, 1000);
+  EXPECT_EQ(defaults.h, 665);
+  EXPECT_LT(ShiftedDifference(reset, fresh), 0.5) << "Defaults brings back the first run's preview";
+  EXPECT_GT(MeanDifference(reset, shown), 2.0);
+  Click(window, kCancelX, kCancelY);
+  EXPECT_EQ(again.Finish().exitCode, 3);
+  EXPECT_EQ(Bytes(settings), stored) << "Cancel writes nothing";
+}
+
+}  // namespace
