@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <sstream>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -406,6 +407,36 @@ TEST_F(MainDialogProgram, OkStoresTheSettingsThatTheNextRunsUse) {
   Click(window, kCancelX, kCancelY);
   EXPECT_EQ(again.Finish().exitCode, 3);
   EXPECT_EQ(Bytes(settings), stored) << "Cancel writes nothing";
+}
+
+// A settings file that cannot be written: the user is told, and the picture is
+// still rendered and written.
+TEST_F(MainDialogProgram, AFailedSaveIsReportedAndTheRenderStillRuns) {
+  const std::string settings = folder / "no-such-folder/look.prefs";
+  const std::string out = folder / "out.png";
+  Program program({OrvellinePath(), "--dialog", "--settings", settings, kPhoto, out}, Environment());
+  const Window window = screen.FindDialog(60);
+  ASSERT_NE(window, 0u);
+  AwaitNewPreview(screen, window, vigra::BRGBImage(kPreview.w, kPreview.h));
+  Click(window, kOkX, kOkY);
+  // The alert: a small window without a title, where the pointer is.
+  bool alerted = false;
+  for (int i = 0; i < 100 && !alerted; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::istringstream ids(Shell("xdotool search --onlyvisible --name '^$' 2>/dev/null"));
+    for (std::string id; std::getline(ids, id) && !alerted;) {
+      const Geometry g = WindowGeometry(static_cast<Window>(std::stoul(id)));
+      alerted = g.w > 200 && g.w < 800 && g.h > 50 && g.h < 300;
+    }
+  }
+  ASSERT_TRUE(alerted) << "no alert appeared";
+  if (const char* shots = std::getenv("ORV_SCREENSHOT_DIR"))
+    Shell("xwd -root -silent | convert xwd:- '" + std::string(shots) + "/settings-alert.png'");
+  Shell("xdotool key Return");
+  const ProgramRun run = program.Finish();
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(fs::exists(out)) << "the render runs after the failed save";
+  EXPECT_FALSE(fs::exists(settings));
 }
 
 }  // namespace
