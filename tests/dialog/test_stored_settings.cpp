@@ -168,6 +168,20 @@ TEST_F(StoredSettings, WhatAStoredDocumentDoesToTheNextRun) {
        {1200, 800, 1, 1.0, OrvellineUI::kCompressor}},
       {"tiny scale", with([](SettingsObject& d) { d["scale"] = 1e-300; }),
        {1200, 800, 1, 1.0 / 64, OrvellineUI::kCompressor}},
+      {"operator values beyond their sliders",
+       with([&](SettingsObject& d) {
+         receptorBrightness(d, 1e308);
+         d["Orvelline"]["Receptor"]["ToneMapping"]["Compression"] = -3.0;
+       }),
+       {1200, 800, 1, 1.0, OrvellineUI::kCompressor, 10.0}},
+      {"curves of no, one and a hundred thousand points",
+       with([&](SettingsObject& d) {
+         d["Orvelline"]["Simplex"]["PostProcessing"]["Curve"] = SettingsObject::array();
+         d["Orvelline"]["Receptor"]["PostProcessing"]["Curve"] = {0.5, 0.5};
+         SettingsObject& many = d["Orvelline"]["Compressor"]["PostProcessing"]["Curve"] = SettingsObject::array();
+         for (int i = 0; i < 200000; ++i) many.push_back(i % 2 ? 0.5 : i / 2e5);
+       }),
+       {1200, 800, 1, 1.0, OrvellineUI::kCompressor}},
       // Of repeated keys the first counts, as a reader that looks members up does.
       {"repeated keys", "{\"load\" : 1, \"dialog_w\" : 1100, \"dialog_w\" : 1500, \"load\" : 0}",
        {1100, 665, 1, 1.0, OrvellineUI::kCompressor}},
@@ -190,6 +204,10 @@ TEST_F(StoredSettings, WhatAStoredDocumentDoesToTheNextRun) {
     EXPECT_EQ(context->Operators().ActiveIndex(), c.expect.active);
     EXPECT_DOUBLE_EQ(context->Operators().Receptor().brightnessControl->value(), c.expect.brightness);
     EXPECT_EQ(context->Stage().Panorama(), c.expect.panorama);
+    const SettingsObject now = orv::CollectSettings(*context);
+    for (const char* name : {"Simplex", "Receptor", "Compressor"})
+      EXPECT_EQ(now["Orvelline"][name]["PostProcessing"]["Curve"], defaults["Orvelline"][name]["PostProcessing"]["Curve"])
+          << name;
     EXPECT_TRUE(context->Ready());
   }
 }
