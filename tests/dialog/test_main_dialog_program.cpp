@@ -366,7 +366,8 @@ TEST_F(MainDialogProgram, OkStoresTheSettingsThatTheNextRunsUse) {
     Drag(window, 143, 335, 200);
     const vigra::BRGBImage moved = AwaitNewPreview(screen, window, receptor);
     Click(window, kFitX, kFitY);
-    tuned = AwaitNewPreview(screen, window, moved);
+    AwaitNewPreview(screen, window, moved);
+    tuned = AwaitStillPreview(screen, window);
     SaveShot(screen, window, "settings-tuned.png");
     Click(window, kOkX, kOkY);
     const ProgramRun run = program.Finish();
@@ -391,7 +392,8 @@ TEST_F(MainDialogProgram, OkStoresTheSettingsThatTheNextRunsUse) {
   EXPECT_EQ(placed.y, 40);
   EXPECT_EQ(placed.w, 1100);
   EXPECT_EQ(placed.h, 720);
-  const vigra::BRGBImage shown = AwaitNewPreview(screen, window, vigra::BRGBImage(kPreview.w, kPreview.h));
+  AwaitNewPreview(screen, window, vigra::BRGBImage(kPreview.w, kPreview.h));
+  const vigra::BRGBImage shown = AwaitStillPreview(screen, window);
   SaveShot(screen, window, "settings-reopened.png");
   EXPECT_LT(MeanDifference(shown, tuned), 0.5) << "same operator, parameters and scale as confirmed";
 
