@@ -306,15 +306,18 @@ Geometry WindowGeometry(Window window) {
   return g;
 }
 
-// The preview once two looks a second apart agree.
-vigra::BRGBImage AwaitStillPreview(Screen& screen, Window window) {
-  const auto end = Clock::now() + std::chrono::seconds(30);
+// The preview once it has held still for `quiet` seconds: long enough for a
+// recomputation in a slow (sanitizer) build to have shown.
+vigra::BRGBImage AwaitStillPreview(Screen& screen, Window window, double quiet = 3.0) {
+  const auto end = Clock::now() + std::chrono::seconds(60);
   vigra::BRGBImage last = screen.Grab(window, kPreview);
+  auto since = Clock::now();
   for (;;) {
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
     vigra::BRGBImage now = screen.Grab(window, kPreview);
-    if (MeanDifference(now, last) < 0.01 || Clock::now() > end) return now;
+    if (MeanDifference(now, last) >= 0.01) since = Clock::now();
     last = now;
+    if (Clock::now() - since >= std::chrono::duration<double>(quiet) || Clock::now() > end) return now;
   }
 }
 
@@ -333,6 +336,19 @@ double ShiftedDifference(const vigra::BRGBImage& a, const vigra::BRGBImage& b) {
       best = std::min(best, sum / (3.0 * n));
     }
   return best;
+}
+
+// Waits up to half a minute for the preview to come within 0.5 of `expected`
+// by `difference`; the difference at the end.
+template <class Difference>
+double AwaitPreviewLike(Screen& screen, Window window, const vigra::BRGBImage& expected, Difference difference) {
+  const auto end = Clock::now() + std::chrono::seconds(30);
+  double now = difference(screen.Grab(window, kPreview), expected);
+  while (now >= 0.5 && Clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    now = difference(screen.Grab(window, kPreview), expected);
+  }
+  return now;
 }
 
 int ReportXError(Display*, XErrorEvent* error) {
@@ -392,19 +408,19 @@ TEST_F(MainDialogProgram, OkStoresTheSettingsThatTheNextRunsUse) {
   EXPECT_EQ(placed.y, 40);
   EXPECT_EQ(placed.w, 1100);
   EXPECT_EQ(placed.h, 720);
-  AwaitNewPreview(screen, window, vigra::BRGBImage(kPreview.w, kPreview.h));
-  const vigra::BRGBImage shown = AwaitStillPreview(screen, window);
+  EXPECT_LT(AwaitPreviewLike(screen, window, tuned, MeanDifference), 0.5)
+      << "same operator, parameters and scale as confirmed";
   SaveShot(screen, window, "settings-reopened.png");
-  EXPECT_LT(MeanDifference(shown, tuned), 0.5) << "same operator, parameters and scale as confirmed";
+  const vigra::BRGBImage shown = screen.Grab(window, kPreview);
 
   Click(window, 45, 64);  // Defaults
-  AwaitNewPreview(screen, window, shown);
-  const vigra::BRGBImage reset = AwaitStillPreview(screen, window);
+  EXPECT_LT(AwaitPreviewLike(screen, window, fresh, ShiftedDifference), 0.5)
+      << "Defaults brings back the first run's preview";
+  const vigra::BRGBImage reset = screen.Grab(window, kPreview);
   SaveShot(screen, window, "settings-defaults.png");
   const Geometry defaults = WindowGeometry(window);
   EXPECT_EQ(defaults.w, 1000);
   EXPECT_EQ(defaults.h, 665);
-  EXPECT_LT(ShiftedDifference(reset, fresh), 0.5) << "Defaults brings back the first run's preview";
   EXPECT_GT(MeanDifference(reset, shown), 2.0);
   Click(window, kCancelX, kCancelY);
   EXPECT_EQ(again.Finish().exitCode, 3);
