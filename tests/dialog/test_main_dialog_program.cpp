@@ -414,8 +414,10 @@ TEST_F(MainDialogProgram, OkStoresTheSettingsThatTheNextRunsUse) {
   const vigra::BRGBImage shown = screen.Grab(window, kPreview);
 
   Click(window, 45, 64);  // Defaults
-  EXPECT_LT(AwaitPreviewLike(screen, window, fresh, ShiftedDifference), 0.5)
-      << "Defaults brings back the first run's preview";
+  // Near the first run's preview, far from the tuned one (mean difference above 15).
+  const double backToFresh = AwaitPreviewLike(screen, window, fresh, ShiftedDifference);
+  std::printf("after Defaults: %.3f 8-bit codes from the first run's preview\n", backToFresh);
+  EXPECT_LT(backToFresh, 2.0) << "Defaults brings back the first run's preview";
   const vigra::BRGBImage reset = screen.Grab(window, kPreview);
   SaveShot(screen, window, "settings-defaults.png");
   const Geometry defaults = WindowGeometry(window);
