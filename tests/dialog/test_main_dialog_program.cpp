@@ -351,6 +351,9 @@ double AwaitPreviewLike(Screen& screen, Window window, const vigra::BRGBImage& e
   return now;
 }
 
+// Out of the window, so that no tooltip lies over the preview when it is looked at.
+void PointerAway() { Shell("xdotool mousemove 1279 1023"); }
+
 int ReportXError(Display*, XErrorEvent* error) {
   std::fprintf(stderr, "X error %d on request %d\n", error->error_code, error->request_code);
   return 0;
@@ -372,6 +375,7 @@ TEST_F(MainDialogProgram, OkStoresTheSettingsThatTheNextRunsUse) {
     Program program({OrvellinePath(), "--dialog", kPhoto, first}, Environment());
     const Window window = screen.FindDialog(60);
     ASSERT_NE(window, 0u);
+    PointerAway();
     AwaitNewPreview(screen, window, vigra::BRGBImage(kPreview.w, kPreview.h));
     fresh = AwaitStillPreview(screen, window);
     SaveShot(screen, window, "settings-fresh.png");
@@ -382,6 +386,7 @@ TEST_F(MainDialogProgram, OkStoresTheSettingsThatTheNextRunsUse) {
     Drag(window, 143, 335, 200);
     const vigra::BRGBImage moved = AwaitNewPreview(screen, window, receptor);
     Click(window, kFitX, kFitY);
+    PointerAway();
     AwaitNewPreview(screen, window, moved);
     tuned = AwaitStillPreview(screen, window);
     SaveShot(screen, window, "settings-tuned.png");
@@ -403,6 +408,7 @@ TEST_F(MainDialogProgram, OkStoresTheSettingsThatTheNextRunsUse) {
   Program again({OrvellinePath(), "--dialog", kPhoto, folder / "third.png"}, Environment());
   const Window window = screen.FindDialog(60);
   ASSERT_NE(window, 0u);
+  PointerAway();
   const Geometry placed = WindowGeometry(window);
   EXPECT_EQ(placed.x, 60);
   EXPECT_EQ(placed.y, 40);
@@ -414,6 +420,7 @@ TEST_F(MainDialogProgram, OkStoresTheSettingsThatTheNextRunsUse) {
   const vigra::BRGBImage shown = screen.Grab(window, kPreview);
 
   Click(window, 45, 64);  // Defaults
+  PointerAway();
   // Near the first run's preview, far from the tuned one (mean difference above 15).
   const double backToFresh = AwaitPreviewLike(screen, window, fresh, ShiftedDifference);
   std::printf("after Defaults: %.3f 8-bit codes from the first run's preview\n", backToFresh);
