@@ -35,7 +35,7 @@ void ReadCompressor(const SettingsObject& document, CompressorParameters& p, Pos
         return;
     if (const SettingsObject* toneMapping = ObjectMember(*compressor, "ToneMapping")) {
         const SettingsObject& t = *toneMapping;
-        p.compression = RealMember(t, "Compression").value_or(0.0);
+        p.compression = RealMemberIn(t, "Compression", 0.0, 10.0).value_or(0.0);
         if (const auto expand = IntegerMember(t, "ContrastExpand")) {
             p.contrastCollapsed = *expand != 0;
             const std::string active = StringMember(t, "ContrastActive").value_or("");
@@ -44,7 +44,7 @@ void ReadCompressor(const SettingsObject& document, CompressorParameters& p, Pos
             if (active == "Luminance")
                 p.contrastPage = ContrastPage::Luminance;
         }
-        p.SetContrast(RealMember(t, "Contrast").value_or(0.0));
+        p.SetContrast(RealMemberIn(t, "Contrast", p.kContrastMin, p.kContrastMax).value_or(0.0));
         ReadCurvePoints(t, "ContrastFrequencyCurve", p.frequencyCurve);
         if (const auto linkage = IntegerMember(t, "ContrastFrequencyCurvePL"))
             p.frequencyCurve.linkage = int(*linkage);
@@ -53,7 +53,7 @@ void ReadCompressor(const SettingsObject& document, CompressorParameters& p, Pos
             p.intensityCurve.linkage = int(*linkage);
         if (const auto expand = IntegerMember(t, "SmoothingExpand"))
             p.smoothingCollapsed = *expand != 0;
-        p.SetSmoothing(RealMember(t, "Smoothing").value_or(0.0));
+        p.SetSmoothing(RealMemberIn(t, "Smoothing", p.kSmoothingMin, p.kSmoothingMax).value_or(0.0));
         ReadCurvePoints(t, "SmoothingCurve", p.smoothingCurve);
         if (const auto linkage = IntegerMember(t, "SmoothingCurvePL"))
             p.smoothingCurve.linkage = int(*linkage);

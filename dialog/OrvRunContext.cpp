@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dialog/OverviewController.h"
+#include "dialog/StoredSettings.h"
 #include "host/HostRecord.h"
 #include "platform/i18n.h"
 
@@ -141,11 +142,11 @@ void OrvRunContext::SetUp(int width, int height) {
   preview->SetImageSize(width, height);
   navigator->redraw();
 
-  // What LoadSettings does around the stored document: the profile chooser is
-  // linked to the stage first, so a stored profile already rebuilds the tables.
+  // The profile chooser is linked to the stage before the settings arrive, so
+  // a stored profile already rebuilds the tables.
   profileChooser->Connect(stage);
-  ApplyDefaults();
-  // The stored settings document is applied here, once it exists.
+  orv::LoadSettings(*this);
+  // An operator the host asks for outranks the stored one, for this run only.
   ApplyHostOperatorRequest();
 
   WireHandlers();
@@ -157,6 +158,7 @@ void OrvRunContext::SetUp(int width, int height) {
 
 void OrvRunContext::ApplyDefaults() {
   window->resize(window->x(), window->y(), kWindowWidth, kWindowHeight);
+  placedBySettings = false;
   window->size_range(kWindowWidth, kWindowHeight);
   loadToggle->value(1);
   // Fit may have narrowed the slider's range; the defaults give the whole of it back.

@@ -38,13 +38,13 @@ class OrvRunContext {
   OrvRunContext& operator=(const OrvRunContext&) = delete;
 
   /// Set-up for a W × H filter rectangle: wires the tabs, applies the
-  /// defaults (and, once they exist, the stored settings), wires the handlers
+  /// defaults and the stored settings (LoadSettings), wires the handlers
   /// of the dialog, lays out the pyramid, chooses overview and preview and
   /// marks the context ready. The caller then reads the source.
   void SetUp(int width, int height);
 
-  /// The defaults of a fresh run: window size, Load on, scale 1, stage and
-  /// operator defaults, the Compressor tab.
+  /// The defaults of a fresh run: window size (also its minimum), Load on,
+  /// scale 1, stage and operator defaults, the Compressor tab.
   void ApplyDefaults();
 
   /// A run without dialog applies "Auto" to the post-processing after the
@@ -65,6 +65,9 @@ class OrvRunContext {
   // The members below are the run's state, shared with the controller
   // operations (dialog/OverviewController.h), in the order a run fills them.
   int ready = 0;
+  // The stored settings placed the window; the dialog then opens there
+  // rather than centred.
+  bool placedBySettings = false;
   std::vector<OrvLevelImage> overviewLevels;
   vigra::BasicImage<float> overviewOutput;
   orv::RgbImage overviewSource;

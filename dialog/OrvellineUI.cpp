@@ -3,6 +3,7 @@
 #include "compressor/CompressorOperator.h"
 #include "mapping/ReceptorOperator.h"
 #include "mapping/SimplexOperator.h"
+#include "platform/SettingsMembers.h"
 #include "platform/i18n.h"
 
 namespace {
@@ -159,4 +160,29 @@ orv::ToneMapper OrvellineUI::Snapshot() {
   mapper.curveTable = ActivePanel().SharedCurveTable();
   mapper.saturation = ActivePanel().Saturation();
   return mapper;
+}
+
+namespace {
+const char* const kTabNames[3] = {"Simplex", "Receptor", "Compressor"};
+}
+
+void OrvellineUI::LoadEnvelope(const nlohmann::ordered_json& document) {
+  const nlohmann::ordered_json* operators = orv::ObjectMember(document, "Orvelline");
+  if (!operators) return;
+  if (const auto active = orv::StringMember(*operators, "Active")) {
+    for (int index = kSimplex; index <= kCompressor; ++index)
+      if (*active == kTabNames[index]) SelectOperator(index);
+  }
+  simplex_->Load(*operators);
+  receptor_->Load(*operators);
+  compressor_->Load(*operators);
+}
+
+void OrvellineUI::AppendEnvelope(nlohmann::ordered_json& document) const {
+  nlohmann::ordered_json operators = nlohmann::ordered_json::object();
+  operators["Active"] = kTabNames[ActiveIndex()];
+  simplex_->Save(operators);
+  receptor_->Save(operators);
+  compressor_->Save(operators);
+  document["Orvelline"] = std::move(operators);
 }

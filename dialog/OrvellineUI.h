@@ -8,6 +8,7 @@
 #include <sigc++/sigc++.h>
 #include <vigra/basicimage.hxx>
 
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "compressor/compressorMappingUI.h"
@@ -40,6 +41,14 @@ class OrvellineUI : public Fl_Group {
   const OrvMappingBase& ActivePanel() const;
   /// Every panel to its defaults, then the Simplex tab.
   void ResetAll();
+  /// Reads the "Orvelline" member of a settings document: "Active" selects a tab
+  /// by its exact name, then each panel reads its own members. Without the
+  /// member nothing changes.
+  void LoadEnvelope(const nlohmann::ordered_json& document);
+  /// Appends "Orvelline" with "Active" and the Simplex, Receptor and
+  /// Compressor members to a settings document.
+  void AppendEnvelope(nlohmann::ordered_json& document) const;
+
   /// The selected operator's entry.
   void ApplyActive(vigra::BasicImage<float>& output, const std::vector<OrvLevelImage>& levels, bool overview);
 

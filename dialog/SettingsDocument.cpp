@@ -1,15 +1,24 @@
 #include "dialog/SettingsDocument.h"
 
 #include <FL/Fl_Preferences.H>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <set>
 #include <sstream>
+#include <vector>
 
 namespace orv {
 namespace {
 
-constexpr const char* kVendor = "orvelline";
+constexpr const char* kVendor = "brannholt";
 constexpr const char* kApplication = "orvelline 3.0.1";
 constexpr const char* kFileName = "orvelline 3.0.1.prefs";
 
@@ -82,34 +91,192 @@ void WriteValue(std::ostream& out, const SettingsObject& value, int level) {
   }
 }
 
+// A settings document is a few kilobytes; anything far larger is not one, and
+// reading it whole would only cost memory.
+constexpr std::uintmax_t kMaxDocumentBytes = 16u << 20;
+// The document nests four levels; deeper values are dropped while parsing.
+constexpr size_t kMaxDepth = 32;
+
+// Builds the document from the parser's events. A reader takes the first
+// member of a key, so later ones are left out; values nested deeper than any
+// settings document are left out too, so that nothing that later walks or
+// copies the document recurses without bound.
+class DocumentBuilder {
+ public:
+  using Json = SettingsObject;
+
+  bool null() { return Put(Json(nullptr)); }
+  bool boolean(bool value) { return Put(Json(value)); }
+  bool number_integer(Json::number_integer_t value) { return Put(Json(value)); }
+  bool number_unsigned(Json::number_unsigned_t value) { return Put(Json(value)); }
+  bool number_float(Json::number_float_t value, const Json::string_t&) { return Put(Json(value)); }
+  bool string(Json::string_t& value) { return Put(Json(std::move(value))); }
+  bool binary(Json::binary_t&) { return Put(Json(nullptr)); }
+  bool key(Json::string_t& name) {
+    key_ = std::move(name);
+    return true;
+  }
+  bool start_object(std::size_t) { return Open(Json::object()); }
+  bool start_array(std::size_t) { return Open(Json::array()); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+  bool Complete() const { return hasRoot_ && open_.empty() && skipped_ == 0; }
+  Json Document() && { return std::move(root_); }
+
+ private:
+  struct Level {
+    Json* value;
+    std::set<std::string> keys;  // objects only
+  };
+
+  // Where a new value goes; null when it is left out.
+  Json* Place(Json&& value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      hasRoot_ = true;
+      return &root_;
+    }
+    Level& parent = open_.back();
+    if (parent.value->is_array()) {
+      parent.value->push_back(std::move(value));
+      return &parent.value->back();
+    }
+    if (!parent.keys.insert(key_).second) return nullptr;
+    Json& member = (*parent.value)[key_];
+    member = std::move(value);
+    return &member;
+  }
+  bool Put(Json&& value) {
+    if (skipped_ == 0) Place(std::move(value));
+    return true;
+  }
+  bool Open(Json&& container) {
+    Json* placed = skipped_ == 0 && open_.size() < kMaxDepth ? Place(std::move(container)) : nullptr;
+    if (placed)
+      open_.push_back({placed, {}});
+    else
+      ++skipped_;
+    return true;
+  }
+  bool Close() {
+    if (skipped_ > 0)
+      --skipped_;
+    else if (!open_.empty())
+      open_.pop_back();
+    return true;
+  }
+
+  Json root_;
+  bool hasRoot_ = false;
+  std::vector<Level> open_;
+  size_t skipped_ = 0;
+  std::string key_;
+};
+
+bool WriteAll(int fd, const std::string& text) {
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A folder the user may not write into can still hold a settings file the
+// user may write: that file is then rewritten where it is, as it always was.
+bool WriteInPlace(const std::filesystem::path& target, const std::string& text) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+// The file is written beside its final place and renamed over it, so a crash,
+// a full disk or a kill mid-write leaves the old document whole.
+bool WriteAtomically(const std::string& path, const std::string& text) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path target(path);
+  // A settings file kept as a link elsewhere stays a link.
+  if (fs::symlink_status(target, error).type() == fs::file_type::symlink) {
+    target = fs::weakly_canonical(target, error);
+    if (error) return false;
+  }
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::string pattern = (folder / (target.filename().string() + ".XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return WriteInPlace(target, text);
+  struct stat old {};
+  mode_t mode;
+  if (::stat(target.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && std::rename(name.data(), target.c_str()) == 0;
+  if (!ok) ::unlink(name.data());
+  return ok;
+}
+
 }  // namespace
 
+std::string SettingsPath() {
+  const char* chosen = std::getenv("ORVELLINE_SETTINGS");
+  return chosen && *chosen ? std::string(chosen) : SettingsFilePath();
+}
+
 std::string SettingsFilePath() {
-  Fl_Preferences preferences(Fl_Preferences::USER, kVendor, kApplication);
+  // The toolkit reads its preferences file for a vendor and application as
+  // soon as it is asked about them, and for our pair that file is the JSON
+  // document: its parser is not meant for that and crashes on some hand-made
+  // lines. So the folder is asked for under a name that owns no file, and the
+  // name's own folder is removed again.
+  const std::string probe = std::string(kApplication) + " folder probe";
   char buffer[1024] = {};
-  preferences.getUserdataPath(buffer, sizeof buffer);
+  {
+    Fl_Preferences preferences(Fl_Preferences::USER, kVendor, probe.c_str());
+    preferences.getUserdataPath(buffer, sizeof buffer);
+  }
   // ROOT/VENDOR/APPLICATION/ → ROOT/VENDOR/
   std::string path(buffer);
   if (!path.empty() && path.back() == '/') path.pop_back();
+  ::rmdir(path.c_str());
   const auto slash = path.rfind('/');
   path = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  // The application's folder, as the toolkit would have made it.
+  if (!path.empty()) ::mkdir((path + kApplication).c_str(), 0777);
   return path + kFileName;
 }
 
 std::optional<SettingsObject> ReadSettingsDocument(const std::string& path) {
-  std::ifstream in(path);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error || size > kMaxDocumentBytes) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  SettingsObject document = SettingsObject::parse(in, nullptr, false);
-  if (document.is_discarded()) return std::nullopt;
-  return document;
+  return ParseSettingsDocument(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+std::optional<SettingsObject> ParseSettingsDocument(const std::string& text) {
+  DocumentBuilder builder;
+  if (!SettingsObject::sax_parse(text, &builder) || !builder.Complete()) return std::nullopt;
+  return std::move(builder).Document();
 }
 
 bool WriteSettingsDocument(const std::string& path, const SettingsObject& document) {
-  std::ofstream out(path, std::ios::trunc);
-  if (!out) return false;
+  std::ostringstream out;
   WriteFormatted(out, document);
-  out.flush();
-  return static_cast<bool>(out);
+  return WriteAtomically(path, out.str());
 }
 
 void WriteFormatted(std::ostream& out, const SettingsObject& value) { WriteValue(out, value, 0); }

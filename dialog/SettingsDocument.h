@@ -13,10 +13,19 @@ namespace orv {
 /// for that vendor and application; the folder is created when missing.
 std::string SettingsFilePath();
 
-/// The document in the file, or nothing when it is missing or does not parse.
-std::optional<SettingsObject> ReadSettingsDocument(const std::string& path);
+/// The file this run reads and writes: $ORVELLINE_SETTINGS when set (the host's
+/// --settings), else SettingsFilePath().
+std::string SettingsPath();
 
-/// Replaces the file's content; false when it cannot be opened for writing.
+/// The document in the file, or nothing when it is missing, far too large or
+/// does not parse.
+std::optional<SettingsObject> ReadSettingsDocument(const std::string& path);
+/// The same for a document in memory. Of repeated keys the first counts;
+/// values nested deeper than any settings document are left out.
+std::optional<SettingsObject> ParseSettingsDocument(const std::string& text);
+
+/// Writes the document to a temporary file in the same folder and renames it
+/// over `path`; on failure the old file is untouched and the result is false.
 bool WriteSettingsDocument(const std::string& path, const SettingsObject& document);
 
 /// The formatted style: one member per line, four spaces per level, " : "

@@ -9,6 +9,7 @@
 
 #include "dialog/OrvRunContext.h"
 #include "dialog/OverviewController.h"
+#include "dialog/StoredSettings.h"
 #include "host/HostRecord.h"
 #include "host/ResultCodes.h"
 #include "host/TileRender.h"
@@ -83,6 +84,19 @@ Answer NextAnswer(const OrvRunContext& context) {
   return answer;
 }
 
+// Where the user left the window last time, as long as a good part of it
+// stays on the work area; otherwise, and on a first run, centred horizontally
+// at a third of the height left.
+void PlaceMainWindow(Fl_Window& window, bool stored) {
+  int areaX, areaY, areaW, areaH;
+  Fl::screen_work_area(areaX, areaY, areaW, areaH);
+  constexpr int kVisible = 100;
+  const bool reachable = window.x() + kVisible <= areaX + areaW && window.x() + window.w() - kVisible >= areaX &&
+                         window.y() >= areaY && window.y() + kVisible <= areaY + areaH;
+  if (stored && reachable) return;
+  window.position(areaX + (areaW - window.w()) / 2, areaY + (areaH - window.h()) / 3);
+}
+
 }  // namespace
 
 void RunDialog() {
@@ -104,11 +118,7 @@ void RunDialog() {
     context->SetUp(rect.right - rect.left, rect.bottom - rect.top);
     ReadSource(*context);
     RecomputeAll(*context);
-    // Centred horizontally on the work area, at a third of the height left.
-    int areaX, areaY, areaW, areaH;
-    Fl::screen_work_area(areaX, areaY, areaW, areaH);
-    context->window->position(areaX + (areaW - context->window->w()) / 2,
-                              areaY + (areaH - context->window->h()) / 3);
+    PlaceMainWindow(*context->window, context->placedBySettings);
     ShowOwnedByHost(context->window, gFilterRecord->platformData);
     context->okButton->take_focus();
     for (;;) {
@@ -120,7 +130,8 @@ void RunDialog() {
         SetResult(kResultCancelled);
         return;
       }
-      // The settings document is saved here, before the render, once it exists.
+      // A failed save is reported and keeps the old file; the render still runs.
+      SaveSettings(*context);
       MapFullImage(context.get());
       return;
     }

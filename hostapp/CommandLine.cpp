@@ -28,8 +28,11 @@ std::string UsageText() {
       "  --dialog          show the filter's dialog\n"
       "  --replay          play the filter back as a recorded action (with --dialog: dialogs on)\n"
       "  --depth 8|16|32   document depth (default: 32 for floating-point files, else the file's own)\n"
-      "  --operator NAME   start with the tab Simplex, Receptor or Compressor selected (default:\n"
-      "                    the plug-in's own choice); without dialog, the operator that renders\n"
+      "  --operator NAME   the operator Simplex, Receptor or Compressor for this run, in place of\n"
+      "                    the stored one (the dialog opens on its tab); OK stores the choice\n"
+      "  --settings FILE   read the settings from FILE, and on OK write them there, in place of\n"
+      "                    the per-user file ~/.fltk/brannholt/orvelline 3.0.1.prefs; without\n"
+      "                    dialog FILE must exist (apply one tuned set to a batch of images)\n"
       "  --auto-levels     black point, white point and tone curve chosen from the picture (the\n"
       "                    post-processing's \"Auto\") for a run without dialog; passed to the\n"
       "                    plug-in as ORVELLINE_AUTO_LEVELS=1\n"
@@ -91,7 +94,8 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
     } else if (arg == "--depth" || arg.rfind("--depth=", 0) == 0 || arg == "--plugin" ||
                arg.rfind("--plugin=", 0) == 0 || arg == "--operator" || arg.rfind("--operator=", 0) == 0 ||
                arg == "--memory-budget" || arg.rfind("--memory-budget=", 0) == 0 || arg == "--bits" ||
-               arg.rfind("--bits=", 0) == 0) {
+               arg.rfind("--bits=", 0) == 0 || arg == "--settings" ||
+               arg.rfind("--settings=", 0) == 0) {
       const bool inlineValue = arg.find('=') != std::string::npos;
       const std::string name = inlineValue ? arg.substr(0, arg.find('=')) : arg;
       if (!inlineValue && i + 1 >= argc) {
@@ -114,6 +118,12 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
           error = "--memory-budget takes a size such as 4G or 3000M, not '" + value + "'";
           return std::nullopt;
         }
+      } else if (name == "--settings") {
+        if (value.empty()) {
+          error = "--settings needs a file name";
+          return std::nullopt;
+        }
+        line.settings = value;
       } else if (name == "--operator") {
         if (value != "Simplex" && value != "Receptor" && value != "Compressor") {
           error = "--operator must be Simplex, Receptor or Compressor, not '" + value + "'";

@@ -206,6 +206,15 @@ int main(int argc, char** argv) {
 
   if (line->autoLevels) ::setenv("ORVELLINE_AUTO_LEVELS", "1", 1);
 
+  // The plug-in takes its settings file from the environment, as a host cannot
+  // pass it any other way.
+  if (!line->settings.empty()) {
+    const bool dialogShown = line->mode == RunMode::Dialog || line->dialogDuringReplay;
+    if (!dialogShown && !fs::is_regular_file(line->settings, statError))
+      return Fail(line->settings, "no such settings file (it is written when a --dialog run ends with OK)");
+    ::setenv("ORVELLINE_SETTINGS", fs::absolute(line->settings, statError).c_str(), 1);
+  }
+
   // The result is encoded as tiles arrive: no second full-depth copy of the picture.
   EncodedImage encoded(document.Width(), document.Height(), document.Depth(), format);
   HostOptions options;

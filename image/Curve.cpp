@@ -118,13 +118,17 @@ void ReadCurvePoints(const SettingsObject& object, const char* key, Curve& curve
   if (!object.is_object()) return;
   const auto member = object.find(key);
   if (member == object.end() || !member->is_array()) return;
+  // No editor holds more points than this; a longer list is not a curve.
+  constexpr std::size_t kMaxPoints = 1000;
+  if (member->size() > 2 * kMaxPoints) return;
   std::vector<Curve::Point> points;
   for (std::size_t i = 0; i + 1 < member->size(); i += 2) {
     const auto& x = (*member)[i];
     const auto& y = (*member)[i + 1];
     // A hand-edited file may write 0 for 0.0; any other type makes the list unusable.
     if (!x.is_number() || !y.is_number()) return;
-    points.push_back({x.get<double>(), y.get<double>()});
+    // The list is normalised to the unit square; points beyond it are brought to its edge.
+    points.push_back({std::clamp(x.get<double>(), 0.0, 1.0), std::clamp(y.get<double>(), 0.0, 1.0)});
   }
   if (points.size() < 2) return;
   std::stable_sort(points.begin(), points.end(),

@@ -73,13 +73,16 @@ Curve PostProcessingParameters::DefaultToneCurve(double x1, double x2) {
 void ReadPostProcessing(const SettingsObject& operatorObject, const char* member, PostProcessingParameters& p) {
   const SettingsObject* post = ObjectMember(operatorObject, member);
   if (!post) return;
-  if (const auto black = RealMember(*post, "Black")) p.black = *black;
-  if (const auto white = RealMember(*post, "White")) p.white = *white;
+  // Black and white are factors on the data range; far beyond any range a
+  // curve can show they would only overflow.
+  constexpr double kFactorLimit = 1e6;
+  if (const auto black = RealMemberIn(*post, "Black", -kFactorLimit, kFactorLimit)) p.black = *black;
+  if (const auto white = RealMemberIn(*post, "White", -kFactorLimit, kFactorLimit)) p.white = *white;
   ReadCurvePoints(*post, "Curve", p.curve);
   if (const auto scaling = IntegerMember(*post, "LeftAxisScaling")) p.axisScaling = static_cast<int>(*scaling);
   if (const auto linkage = IntegerMember(*post, "CurvePL")) p.curve.linkage = static_cast<int>(*linkage);
   // Always written; a document without it keeps the current saturation.
-  if (const auto saturation = RealMember(*post, "Saturation")) p.saturation = *saturation;
+  if (const auto saturation = RealMemberIn(*post, "Saturation", 0.0, 2.0)) p.saturation = *saturation;
 }
 
 void WritePostProcessing(SettingsObject& operatorObject, const PostProcessingParameters& p) {

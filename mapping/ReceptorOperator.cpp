@@ -41,8 +41,10 @@ void ReadReceptor(const SettingsObject& operators, ReceptorParameters& parameter
   const SettingsObject* receptor = ObjectMember(operators, "Receptor");
   if (!receptor) return;
   if (const SettingsObject* toneMapping = ObjectMember(*receptor, "ToneMapping")) {
-    if (const auto compression = RealMember(*toneMapping, "Compression")) parameters.compression = *compression;
-    if (const auto brightness = RealMember(*toneMapping, "Brightness")) parameters.brightness = *brightness;
+    // The sliders' range.
+    if (const auto compression = RealMemberIn(*toneMapping, "Compression", 0.0, 10.0))
+      parameters.compression = *compression;
+    if (const auto brightness = RealMemberIn(*toneMapping, "Brightness", 0.0, 10.0)) parameters.brightness = *brightness;
   }
   ReadPostProcessing(*receptor, "PostProcessing", post);
 }

@@ -1,5 +1,7 @@
 #include "platform/SettingsMembers.h"
 
+#include <algorithm>
+
 namespace orv {
 
 std::optional<double> RealMember(const SettingsObject& object, const char* key) {
@@ -7,6 +9,12 @@ std::optional<double> RealMember(const SettingsObject& object, const char* key) 
   const auto it = object.find(key);
   if (it == object.end() || !it->is_number_float()) return std::nullopt;
   return it->get<double>();
+}
+
+std::optional<double> RealMemberIn(const SettingsObject& object, const char* key, double low, double high) {
+  const auto value = RealMember(object, key);
+  if (!value) return std::nullopt;
+  return std::clamp(*value, low, high);
 }
 
 std::optional<int64_t> IntegerMember(const SettingsObject& object, const char* key) {

@@ -13,6 +13,9 @@ namespace orv {
 using SettingsObject = nlohmann::ordered_json;
 
 std::optional<double> RealMember(const SettingsObject& object, const char* key);
+/// A real member brought into [low, high]: a hand-edited file may hold any
+/// number, the widgets and the numerics only their range.
+std::optional<double> RealMemberIn(const SettingsObject& object, const char* key, double low, double high);
 std::optional<int64_t> IntegerMember(const SettingsObject& object, const char* key);
 std::optional<std::string> StringMember(const SettingsObject& object, const char* key);
 const SettingsObject* ObjectMember(const SettingsObject& object, const char* key);

@@ -1,0 +1,34 @@
+#pragma once
+// The settings that outlive a run: read into the run context at every set-up,
+// written back only when the user confirms the dialog.
+#include <string>
+
+#include "dialog/SettingsDocument.h"
+
+class OrvRunContext;
+
+namespace orv {
+
+/// The defaults, then the document in the settings file (SettingsPath()) when
+/// it exists, parses and its Load toggle is on. The caller holds the context
+/// not ready and wires the handlers afterwards.
+void LoadSettings(OrvRunContext& context);
+
+/// Applies a settings document over the current state: "load" sets the Load
+/// toggle, and only with the toggle on are geometry, scale, stage and
+/// operator members taken. Values outside what the widgets can show are
+/// brought into range; members of another type count as absent.
+void ApplySettings(OrvRunContext& context, const SettingsObject& document);
+
+/// The document the context's state is saved as, members in their stored order.
+SettingsObject CollectSettings(const OrvRunContext& context);
+
+/// Writes CollectSettings() to the settings file. When that fails the old
+/// file is kept, the user is told (an alert, or stderr without a display)
+/// and the result is false; the run goes on either way.
+bool SaveSettings(const OrvRunContext& context);
+
+/// What the user is told when the settings file cannot be written.
+std::string WriteFailureMessage(const std::string& path);
+
+}  // namespace orv
