@@ -33,11 +33,13 @@ void OrvMainWindow::Settle() {
   settling_ = true;
   if (w() != startWidth_ || h() != startHeight_) {
     // One step aside while still suppressed, then the final size with the
-    // handling on: the preview sees exactly one resize.
+    // handling on: the preview sees exactly one resize. The step lays out the
+    // children only; a step of the X window would come back later as a
+    // configure event and start another burst.
     const int finalWidth = w();
-    Fl_Double_Window::resize(x(), y(), finalWidth - 1, h());
+    Fl_Group::resize(x(), y(), finalWidth - 1, h());
     suppressed_ = false;
-    Fl_Double_Window::resize(x(), y(), finalWidth, h());
+    Fl_Group::resize(x(), y(), finalWidth, h());
   }
   suppressed_ = false;
   settling_ = false;
