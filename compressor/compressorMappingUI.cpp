@@ -22,7 +22,6 @@ constexpr int kIconSize = 20;
 constexpr int kIconGap = 210;
 constexpr int kLinkageHeight = 20;
 constexpr int kTabHeight = 20;
-constexpr int kSectionGap = OrvMappingBase::kSectionGap;
 
 void Configure(Orv_Input_Slider* slider, double low, double high, double step, double value, const char* tip,
                bool shown) {
