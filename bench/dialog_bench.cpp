@@ -13,8 +13,8 @@
 #include "dialog/OrvRunContext.h"
 #include "dialog/OverviewController.h"
 #include "host/HostRecord.h"
-#include "host/PluginExports.h"
 #include "host/PixelTransfer.h"
+#include "host/PluginExports.h"
 #include "hostapp/FilterHost.h"
 #include "hostapp/ImageFiles.h"
 #include "hostapp/SampleScene.h"
@@ -110,10 +110,7 @@ void BM_ViewChange(benchmark::State& state) {
   }
   state.SetLabel(std::string(kNames[state.range(0)]) + " 1:" + std::to_string(state.range(1)));
 }
-BENCHMARK(BM_ViewChange)
-    ->ArgsProduct({{0, 1, 2}, {1, 4}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_ViewChange)->ArgsProduct({{0, 1, 2}, {1, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Where a view change spends its time: reading the region's source through
 // the host (0), running the operator on it (1), post-processing and scaling (2).
@@ -128,13 +125,9 @@ void BM_ViewChangePhase(benchmark::State& state) {
     if (phase == 2) orv::RenderPreview(c);
   }
   static const char* const kPhases[] = {"read", "operator", "post-processing"};
-  state.SetLabel(std::string(kNames[state.range(0)]) + " 1:" + std::to_string(state.range(1)) + " " +
-                 kPhases[phase]);
+  state.SetLabel(std::string(kNames[state.range(0)]) + " 1:" + std::to_string(state.range(1)) + " " + kPhases[phase]);
 }
-BENCHMARK(BM_ViewChangePhase)
-    ->ArgsProduct({{0, 2}, {1, 4}, {0, 1, 2}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_ViewChangePhase)->ArgsProduct({{0, 2}, {1, 4}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A post-processing edit: saturation changed, overview and preview rendered.
 void BM_PostProcessingEdit(benchmark::State& state) {

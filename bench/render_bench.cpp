@@ -17,8 +17,8 @@ namespace {
 void BM_RenderSampleScene(benchmark::State& state) {
   static const char* const kNames[] = {"Simplex", "Receptor", "Compressor"};
   ::unsetenv("DISPLAY");
-  const orvhost::Document document =
-      orvhost::ToDocument(orvhost::MakeSampleScene(static_cast<int>(state.range(1)), static_cast<int>(state.range(2))), 32);
+  const orvhost::Document document = orvhost::ToDocument(
+      orvhost::MakeSampleScene(static_cast<int>(state.range(1)), static_cast<int>(state.range(2))), 32);
   for (auto _ : state) {
     orvhost::FilterHost host(document, {});
     host.SupplyOperator(OperatorCode(kNames[state.range(0)]));
@@ -29,8 +29,12 @@ void BM_RenderSampleScene(benchmark::State& state) {
   state.counters["Mpixel/s"] = benchmark::Counter(double(state.range(1)) * state.range(2) * state.iterations() / 1e6,
                                                   benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RenderSampleScene)->Args({0, 2400, 1600})->Args({1, 2400, 1600})->Args({2, 2400, 1600})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderSampleScene)
+    ->Args({0, 2400, 1600})
+    ->Args({1, 2400, 1600})
+    ->Args({2, 2400, 1600})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_MapToOutput(benchmark::State& state) {
   const int count = 300 * 300;
@@ -47,7 +51,8 @@ void BM_MapToOutput(benchmark::State& state) {
     orv::MapToOutput(table, saturation, log2.data(), rgb.data(), out.data(), count);
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["Mpixel/s"] = benchmark::Counter(double(count) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+  state.counters["Mpixel/s"] =
+      benchmark::Counter(double(count) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MapToOutput)->Arg(100)->Arg(80);
 

@@ -20,12 +20,11 @@
 // Every block of a level (one x run by one y run) is treated on its own: its
 // edges are the edges of the data, margins included.
 
-#include "compressor/CompressorTables.h"
-#include "image/OrvLevelImage.h"
-
+#include <vector>
 #include <vigra/basicimage.hxx>
 
-#include <vector>
+#include "compressor/CompressorTables.h"
+#include "image/OrvLevelImage.h"
 
 namespace orv {
 
@@ -36,13 +35,12 @@ void GradientMagnitude(const OrvLevelImage& level, vigra::BasicImage<float>& mag
 
 /// One attenuation map per level, coarsest first, each with its level's
 /// geometry. Compression 0 gives maps of 1 everywhere.
-std::vector<OrvLevelImage> AttenuationMaps(const std::vector<OrvLevelImage>& pyramid,
-                                           double compression);
+std::vector<OrvLevelImage> AttenuationMaps(const std::vector<OrvLevelImage>& pyramid, double compression);
 
 /// Replaces every attenuation map by the contrast-scaled divergence of its
 /// level's attenuated gradient field. `maps` must come from AttenuationMaps
 /// for the same pyramid. Levels beyond the frequency factors use the last one.
-void ContrastScaledDivergence(const std::vector<OrvLevelImage>& pyramid,
-                              std::vector<OrvLevelImage>& maps, const CompressorTables& tables);
+void ContrastScaledDivergence(const std::vector<OrvLevelImage>& pyramid, std::vector<OrvLevelImage>& maps,
+                              const CompressorTables& tables);
 
-} // namespace orv
+}  // namespace orv

@@ -22,14 +22,13 @@
 // pyramid and a Poisson solve. Here the solve is a coarse-to-fine relaxation
 // and the divergence carries per-level and per-luminance contrast factors.
 
+#include <vector>
+#include <vigra/basicimage.hxx>
+
 #include "compressor/CompressorParameters.h"
 #include "compressor/CompressorTables.h"
 #include "image/OrvLevelImage.h"
 #include "mapping/SourceStatistics.h"
-
-#include <vigra/basicimage.hxx>
-
-#include <vector>
 
 namespace orv {
 
@@ -42,4 +41,4 @@ void ApplyCompressor(vigra::BasicImage<float>& output, const std::vector<OrvLeve
                      const CompressorParameters& parameters, const SourceStatistics& statistics,
                      CompressorTables& tables, bool overviewRun);
 
-} // namespace orv
+}  // namespace orv

@@ -17,13 +17,12 @@
 // a convergence criterion. Blocks with fewer than 2 samples along an axis are
 // left as they are.
 
-#include "compressor/PoleTable.h"
-#include "image/OrvLevelImage.h"
-
-#include <vigra/basicimage.hxx>
-
 #include <cstdint>
 #include <vector>
+#include <vigra/basicimage.hxx>
+
+#include "compressor/PoleTable.h"
+#include "image/OrvLevelImage.h"
 
 namespace orv {
 
@@ -31,16 +30,14 @@ namespace orv {
 /// values are read from `poles`; with `recomputePoles` they are first
 /// computed as (stored value + sum of the level's top (bottom) row) / width
 /// and written back.
-void RelaxSweep(OrvLevelImage& solution, const OrvLevelImage& divergence, std::size_t k,
-                std::size_t s, PoleTable& poles, bool recomputePoles);
+void RelaxSweep(OrvLevelImage& solution, const OrvLevelImage& divergence, std::size_t k, std::size_t s,
+                PoleTable& poles, bool recomputePoles);
 
 /// Fills `solution` (cleared first) with one level per divergence level.
 /// Level k gets sweepCounts[k] sweeps; a pyramid deeper than `sweepCounts`
 /// repeats its last entry, an empty `sweepCounts` means no sweeps.
-void CascadeSolve(const std::vector<OrvLevelImage>& divergence,
-                  std::vector<OrvLevelImage>& solution,
-                  const std::vector<std::int32_t>& sweepCounts, PoleTable& poles,
-                  bool recomputePoles);
+void CascadeSolve(const std::vector<OrvLevelImage>& divergence, std::vector<OrvLevelImage>& solution,
+                  const std::vector<std::int32_t>& sweepCounts, PoleTable& poles, bool recomputePoles);
 
 /// Index of the first level, coarsest first, sampled at output resolution
 /// (destination extents equal to source extents); −1 when there is none.
@@ -49,7 +46,6 @@ int OutputLevelIndex(const std::vector<OrvLevelImage>& pyramid);
 /// Copies the finest solution, resampled to the output-resolution level, into
 /// `output` without the margins. Throws vigra::PreconditionViolation when no
 /// level is at output resolution or `output` is not the size of its core.
-void ExtractSolution(const std::vector<OrvLevelImage>& solution,
-                     vigra::BasicImage<float>& output);
+void ExtractSolution(const std::vector<OrvLevelImage>& solution, vigra::BasicImage<float>& output);
 
-} // namespace orv
+}  // namespace orv

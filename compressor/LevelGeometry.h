@@ -1,8 +1,8 @@
 #pragma once
 
-#include "image/OrvLevelImage.h"
-
 #include <vector>
+
+#include "image/OrvLevelImage.h"
 
 namespace orv {
 
@@ -12,16 +12,11 @@ namespace orv {
 
 /// A level with the geometry, pole flags and statistics of `level` and its
 /// own samples (contents unspecified).
-inline OrvLevelImage SameGeometry(const OrvLevelImage& level)
-{
-    return OrvLevelImage(level.GetGeometry());
-}
+inline OrvLevelImage SameGeometry(const OrvLevelImage& level) { return OrvLevelImage(level.GetGeometry()); }
 
 /// Appends SameGeometry(level) to `levels` without copying it.
-inline OrvLevelImage& AppendSameGeometry(std::vector<OrvLevelImage>& levels,
-                                         const OrvLevelImage& level)
-{
-    return levels.emplace_back(level.GetGeometry());
+inline OrvLevelImage& AppendSameGeometry(std::vector<OrvLevelImage>& levels, const OrvLevelImage& level) {
+  return levels.emplace_back(level.GetGeometry());
 }
 
-} // namespace orv
+}  // namespace orv

@@ -6,9 +6,9 @@
 
 #include <iostream>
 
+#include "host/OwnedByHost.h"
 #include "platform/DataFolder.h"
 #include "platform/Display.h"
-#include "host/OwnedByHost.h"
 #include "platform/i18n.h"
 
 namespace {

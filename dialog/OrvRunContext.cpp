@@ -67,11 +67,12 @@ void OrvRunContext::BuildWidgets() {
   controlPack->spacing(5);
   auto* buttonColumn = new Fl_Pack(5, 5, 80, 95);
   buttonColumn->spacing(5);
-  okButton = static_cast<Fl_Return_Button*>(SmallButton(
-      new Fl_Return_Button(5, 5, 80, 20, _("OK")), _("Execute the active tone mapping operator. Save parameter settings.")));
-  cancelButton = SmallButton(
-      new Fl_Button(5, 30, 80, 20, _("Cancel")),
-      _("Quit. Do not execute the active tone mapping operator. Do not save parameter settings."));
+  okButton = static_cast<Fl_Return_Button*>(
+      SmallButton(new Fl_Return_Button(5, 5, 80, 20, _("OK")),
+                  _("Execute the active tone mapping operator. Save parameter settings.")));
+  cancelButton =
+      SmallButton(new Fl_Button(5, 30, 80, 20, _("Cancel")),
+                  _("Quit. Do not execute the active tone mapping operator. Do not save parameter settings."));
   defaultsButton =
       SmallButton(new Fl_Button(5, 55, 80, 20, _("Defaults")), _("Resets all parameters to their default values."));
   loadToggle = static_cast<Fl_Light_Button*>(

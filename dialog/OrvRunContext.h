@@ -12,11 +12,11 @@
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Slider.H>
 #include <FL/Fl_Value_Output.H>
-#include <vigra/basicimage.hxx>
 
 #include <functional>
 #include <list>
 #include <vector>
+#include <vigra/basicimage.hxx>
 
 #include "dialog/OrvMainWindow.h"
 #include "dialog/OrvellineUI.h"

@@ -11,8 +11,7 @@ constexpr int kBuiltWidth = 416;
 constexpr int kTabBarHeight = 25;
 }  // namespace
 
-OrvellineUI::OrvellineUI(int x, int y, int w, int h, const char* label)
-    : Fl_Group(0, 0, kBuiltWidth, h, label) {
+OrvellineUI::OrvellineUI(int x, int y, int w, int h, const char* label) : Fl_Group(0, 0, kBuiltWidth, h, label) {
   tabs_ = new Fl_Tabs(0, 0, kBuiltWidth, kTabBarHeight);
   tabs_->labelsize(12);
   // The tab groups are empty: the panels below them are what a tab shows.
@@ -113,8 +112,10 @@ OrvMappingBase& OrvellineUI::ActivePanel() {
 
 const OrvMappingBase& OrvellineUI::ActivePanel() const {
   switch (ActiveIndex()) {
-    case kReceptor: return *receptor_;
-    case kCompressor: return *compressor_;
+    case kReceptor:
+      return *receptor_;
+    case kCompressor:
+      return *compressor_;
   }
   return *simplex_;
 }

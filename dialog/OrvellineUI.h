@@ -6,10 +6,10 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Tabs.H>
 #include <sigc++/sigc++.h>
-#include <vigra/basicimage.hxx>
 
 #include <nlohmann/json.hpp>
 #include <vector>
+#include <vigra/basicimage.hxx>
 
 #include "compressor/compressorMappingUI.h"
 #include "image/OrvLevelImage.h"

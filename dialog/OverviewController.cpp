@@ -310,10 +310,9 @@ void UpdateScaleDisplay(OrvRunContext& context) {
   if (canvas.VirtualWidth() > 0 && canvas.VirtualHeight() > 0) {
     canvas.ScrollToX(0.5 - 0.5 * canvas.VisibleWidth() / canvas.VirtualWidth());
     canvas.ScrollToY(0.5 - 0.5 * canvas.VisibleHeight() / canvas.VirtualHeight());
-    context.navigator->SetFrame(double(canvas.ScrollX()) / canvas.VirtualWidth(),
-                                double(canvas.ScrollY()) / canvas.VirtualHeight(),
-                                double(canvas.VisibleWidth()) / canvas.VirtualWidth(),
-                                double(canvas.VisibleHeight()) / canvas.VirtualHeight());
+    context.navigator->SetFrame(
+        double(canvas.ScrollX()) / canvas.VirtualWidth(), double(canvas.ScrollY()) / canvas.VirtualHeight(),
+        double(canvas.VisibleWidth()) / canvas.VirtualWidth(), double(canvas.VisibleHeight()) / canvas.VirtualHeight());
   }
 }
 

@@ -52,12 +52,7 @@ enum {
 /// First byte of a parameters handle that the host supplies: the operator tab
 /// the run starts with, as a host option chooses it; 0 leaves the choice to
 /// the settings.
-enum {
-  kOrvOperatorUnset = 0,
-  kOrvOperatorSimplex = 1,
-  kOrvOperatorReceptor = 2,
-  kOrvOperatorCompressor = 3
-};
+enum { kOrvOperatorUnset = 0, kOrvOperatorSimplex = 1, kOrvOperatorReceptor = 2, kOrvOperatorCompressor = 3 };
 
 typedef struct OrvDescriptorParameters {
   int16_t playInfo;
@@ -92,8 +87,7 @@ typedef struct OrvChannelPortsSuite {
   int32_t (*levelBounds)(OrvChannelReadPort port, int32_t level, OrvRect32* bounds);
   int32_t (*readPixelsFromLevel)(OrvChannelReadPort port, int32_t level, const OrvRect32* rect,
                                  const OrvPixelMemoryDesc* destination);
-  int32_t (*writePixelsToBaseLevel)(OrvChannelWritePort port, const OrvRect32* rect,
-                                    const OrvPixelMemoryDesc* source);
+  int32_t (*writePixelsToBaseLevel)(OrvChannelWritePort port, const OrvRect32* rect, const OrvPixelMemoryDesc* source);
 } OrvChannelPortsSuite;
 
 /// One channel of the document; the target composite channels form a list.

@@ -12,8 +12,7 @@ OrvRect16 Narrow(const OrvRect32& r) {
 }  // namespace
 
 bool UsesBigCoordinates() {
-  return gFilterRecord && gFilterRecord->bigDocumentData &&
-         gFilterRecord->bigDocumentData->pluginUsing32BitCoordinates;
+  return gFilterRecord && gFilterRecord->bigDocumentData && gFilterRecord->bigDocumentData->pluginUsing32BitCoordinates;
 }
 
 OrvRect32 FilterRect() {

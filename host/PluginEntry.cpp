@@ -1,11 +1,10 @@
 // The exported entry points. All pixel work happens inside DoStart; DoContinue
 // only ends the host's own rectangle loop.
-#include "host/PluginExports.h"
-
 #include <FL/Fl.H>
 
 #include "dialog/AboutWindow.h"
 #include "host/HostRecord.h"
+#include "host/PluginExports.h"
 #include "host/ResultCodes.h"
 #include "host/RunLifecycle.h"
 #include "host/TileRender.h"

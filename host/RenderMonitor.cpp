@@ -15,9 +15,7 @@
 namespace orv {
 namespace {
 
-bool HostAskedToStop() {
-  return gFilterRecord && gFilterRecord->abortProc && gFilterRecord->abortProc();
-}
+bool HostAskedToStop() { return gFilterRecord && gFilterRecord->abortProc && gFilterRecord->abortProc(); }
 
 class HeadlessMonitor : public RenderMonitor {
  public:

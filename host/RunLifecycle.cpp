@@ -11,10 +11,10 @@
 #include "dialog/OverviewController.h"
 #include "dialog/StoredSettings.h"
 #include "host/HostRecord.h"
+#include "host/OwnedByHost.h"
 #include "host/ResultCodes.h"
 #include "host/TileRender.h"
 #include "platform/Display.h"
-#include "host/OwnedByHost.h"
 #include "platform/i18n.h"
 
 namespace orv {

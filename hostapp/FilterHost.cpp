@@ -122,8 +122,7 @@ FilterHost::FilterHost(const Document& input, HostOptions options)
   const bool big = options.bigDocument || input.Width() > 30000 || input.Height() > 30000;
   big_.pluginUsing32BitCoordinates = big ? 1 : 0;
   big_.filterRect32 = {0, 0, input.Height(), input.Width()};
-  if (!big)
-    record_.filterRect = {0, 0, static_cast<int16_t>(input.Height()), static_cast<int16_t>(input.Width())};
+  if (!big) record_.filterRect = {0, 0, static_cast<int16_t>(input.Height()), static_cast<int16_t>(input.Width())};
   record_.planes = 3;
   record_.inputRate = 1 << 16;
   record_.advanceState = HostCallbacks::AdvanceState;
@@ -222,13 +221,19 @@ int16_t FilterHost::AdvanceState() {
   record_.inData = inBuffer_.data();
 
   const int padding = std::clamp<int>(record_.inputPadding, 0, 255);
-  const float padValue = input_.Depth() == 8 ? padding : input_.Depth() == 16 ? padding * kHostMax16 / 255.0f
-                                                                             : padding / 255.0f;
+  const float padValue = input_.Depth() == 8    ? padding
+                         : input_.Depth() == 16 ? padding * kHostMax16 / 255.0f
+                                                : padding / 255.0f;
   const size_t rowBytes = static_cast<size_t>(record_.inRowBytes);
   switch (input_.Depth()) {
-    case 8: DeliverInput<std::uint8_t>(input_, rect, lo, planes, rate, padValue, inBuffer_.data(), rowBytes); break;
-    case 16: DeliverInput<std::uint16_t>(input_, rect, lo, planes, rate, padValue, inBuffer_.data(), rowBytes); break;
-    default: DeliverInput<float>(input_, rect, lo, planes, rate, padValue, inBuffer_.data(), rowBytes);
+    case 8:
+      DeliverInput<std::uint8_t>(input_, rect, lo, planes, rate, padValue, inBuffer_.data(), rowBytes);
+      break;
+    case 16:
+      DeliverInput<std::uint16_t>(input_, rect, lo, planes, rate, padValue, inBuffer_.data(), rowBytes);
+      break;
+    default:
+      DeliverInput<float>(input_, rect, lo, planes, rate, padValue, inBuffer_.data(), rowBytes);
   }
   return 0;
 }
@@ -267,9 +272,10 @@ void FilterHost::WriteBase(int plane, const OrvRect32& rect, const OrvPixelMemor
     const int bottom = std::min(input_.Height(), rect.bottom), right = std::min(input_.Width(), rect.right);
     const size_t rowBytes = static_cast<size_t>(source.rowBits) / 8;
     for (int y = top; y < bottom && right > left; ++y)
-      encoded->Put(plane, left, y,
-                   static_cast<const unsigned char*>(source.data) + (y - rect.top) * rowBytes + (left - rect.left) * bytes,
-                   right - left);
+      encoded->Put(
+          plane, left, y,
+          static_cast<const unsigned char*>(source.data) + (y - rect.top) * rowBytes + (left - rect.left) * bytes,
+          right - left);
   } else {
     CopyRect<true>(output_, plane, rect, source);
   }

@@ -16,12 +16,12 @@ namespace orvhost {
 class EncodedImage;
 
 struct HostOptions {
-  bool bigDocument = false;          // hand out 32-bit rectangles
+  bool bigDocument = false;  // hand out 32-bit rectangles
   /// Where the plug-in's result goes, already encoded for the output file;
   /// without one it goes to a document like the input (Output()).
   EncodedImage* encodedOutput = nullptr;
-  bool writeTokenAvailable = true;   // the scripting system accepts a descriptor
-  uintptr_t hostWindow = 0;          // owner of the plug-in's windows
+  bool writeTokenAvailable = true;  // the scripting system accepts a descriptor
+  uintptr_t hostWindow = 0;         // owner of the plug-in's windows
 };
 
 class FilterHost {

@@ -59,7 +59,8 @@ void PutRow(const float* rgb, int width, bool isFloat, int bits, int k, T* out) 
       const std::vector<float>& linear = CodeToLinear(bits);
       for (int i = 0; i < width; ++i) {
         const float v = in[3 * i];
-        out[i] = v >= 0 && v <= codeMax && v == std::floor(v) ? linear[static_cast<size_t>(v)] : SrgbDecode(v / codeMax);
+        out[i] =
+            v >= 0 && v <= codeMax && v == std::floor(v) ? linear[static_cast<size_t>(v)] : SrgbDecode(v / codeMax);
       }
     }
   } else {
@@ -79,9 +80,14 @@ void PutDocumentRow(Document& document, int y, const float* rgb, bool isFloat, i
   const size_t offset = size_t(y) * width;
   for (int k = 0; k < 3; ++k) {
     switch (document.Depth()) {
-      case 8: PutRow(rgb, width, isFloat, bits, k, document.Plane(k) + offset); break;
-      case 16: PutRow(rgb, width, isFloat, bits, k, reinterpret_cast<std::uint16_t*>(document.Plane(k)) + offset); break;
-      default: PutRow(rgb, width, isFloat, bits, k, reinterpret_cast<float*>(document.Plane(k)) + offset);
+      case 8:
+        PutRow(rgb, width, isFloat, bits, k, document.Plane(k) + offset);
+        break;
+      case 16:
+        PutRow(rgb, width, isFloat, bits, k, reinterpret_cast<std::uint16_t*>(document.Plane(k)) + offset);
+        break;
+      default:
+        PutRow(rgb, width, isFloat, bits, k, reinterpret_cast<float*>(document.Plane(k)) + offset);
     }
   }
 }

@@ -80,7 +80,9 @@ struct Signature {
   const char* kind;
 };
 std::optional<Signature> SignatureOf(const std::string& start) {
-  const auto begins = [&](const char* magic, size_t n) { return start.size() >= n && start.compare(0, n, magic, n) == 0; };
+  const auto begins = [&](const char* magic, size_t n) {
+    return start.size() >= n && start.compare(0, n, magic, n) == 0;
+  };
   if (begins("\x76\x2f\x31\x01", 4)) return Signature{"openexr", "OpenEXR"};
   if (begins("\x89PNG", 4)) return Signature{"png", "PNG"};
   if (begins("II*\0", 4) || begins("MM\0*", 4) || begins("II+\0", 4) || begins("MM\0+", 4))
@@ -206,8 +208,7 @@ void CheckBudget(std::uint64_t width, std::uint64_t height, std::uint64_t bytesP
   if (need > budget)
     throw ImageFileError("the image (" + std::to_string(width) + " × " + std::to_string(height) + " pixels) needs " +
                          Size(static_cast<std::uint64_t>(std::min<long double>(need, 1e19L))) +
-                         ", more than the memory budget of " + Size(budget) +
-                         " (raise it with --memory-budget)");
+                         ", more than the memory budget of " + Size(budget) + " (raise it with --memory-budget)");
 }
 
 // Source position of display pixel (x, y) for an orientation code 1 … 8
@@ -216,14 +217,29 @@ struct Orienter {
   int code, w, h;
   void Source(int x, int y, int& sx, int& sy) const {
     switch (code) {
-      case 2: sx = w - 1 - x, sy = y; break;
-      case 3: sx = w - 1 - x, sy = h - 1 - y; break;
-      case 4: sx = x, sy = h - 1 - y; break;
-      case 5: sx = y, sy = x; break;
-      case 6: sx = y, sy = h - 1 - x; break;
-      case 7: sx = w - 1 - y, sy = h - 1 - x; break;
-      case 8: sx = w - 1 - y, sy = x; break;
-      default: sx = x, sy = y;
+      case 2:
+        sx = w - 1 - x, sy = y;
+        break;
+      case 3:
+        sx = w - 1 - x, sy = h - 1 - y;
+        break;
+      case 4:
+        sx = x, sy = h - 1 - y;
+        break;
+      case 5:
+        sx = y, sy = x;
+        break;
+      case 6:
+        sx = y, sy = h - 1 - x;
+        break;
+      case 7:
+        sx = w - 1 - y, sy = h - 1 - x;
+        break;
+      case 8:
+        sx = w - 1 - y, sy = x;
+        break;
+      default:
+        sx = x, sy = y;
     }
   }
   bool Swaps() const { return code >= 5 && code <= 8; }
@@ -247,7 +263,8 @@ class RowSink {
   void Put(int y, const float* rgb, const float* rowAlpha) {
     if (rowAlpha) {
       std::copy(rowAlpha, rowAlpha + width_, alpha.data() + size_t(y) * width_);
-      for (int x = 0; x < width_; ++x) opaque_ = opaque_ && rowAlpha[x] == 1.0f, invisible_ = invisible_ && rowAlpha[x] == 0.0f;
+      for (int x = 0; x < width_; ++x)
+        opaque_ = opaque_ && rowAlpha[x] == 1.0f, invisible_ = invisible_ && rowAlpha[x] == 0.0f;
     }
     PutColour(y, rgb);
   }
@@ -272,8 +289,7 @@ class RowSink {
 // Copies the chosen channels of `width` pixels into a row of three values
 // (and alpha); `pixel(x)` points at the first read channel of pixel x.
 template <class T, class Locate>
-void BuildRow(int width, Locate pixel, int first, const ChannelChoice& choice, float scale, float* rgb,
-              float* alpha) {
+void BuildRow(int width, Locate pixel, int first, const ChannelChoice& choice, float scale, float* rgb, float* alpha) {
   const int r = choice.red - first, g = choice.green - first, b = choice.blue - first, a = choice.alpha - first;
   for (int x = 0; x < width; ++x, rgb += 3) {
     const T* p = pixel(x);
@@ -338,7 +354,8 @@ class StderrCapture {
       if (Lower(line).find("warning") != std::string::npos) continue;
       for (const char* sign : {"Premature end", "Read error", "read error", "Corrupt", "truncated", "Error", "error"})
         if (line.find(sign) != std::string::npos) {
-          if (const auto colon = line.find("error: "); colon != std::string::npos && colon < 16) line.erase(0, colon + 7);
+          if (const auto colon = line.find("error: "); colon != std::string::npos && colon < 16)
+            line.erase(0, colon + 7);
           return Printable(line);
         }
     }
@@ -446,8 +463,7 @@ void Decode(const std::string& path, std::uint64_t budget, RowSink& sink) {
     if ((choice = ChooseChannels(in->spec(), named))) break;
   }
   const FileHeader header = in->spec();
-  if (!choice)
-    throw ImageFileError("no colour channels (R, G, B or Y) in the file; it holds " + ChannelList(header));
+  if (!choice) throw ImageFileError("no colour channels (R, G, B or Y) in the file; it holds " + ChannelList(header));
   if (header.deep) throw ImageFileError("deep images (a varying number of samples per pixel) are not supported");
   RefuseForeignColourModel(*in, header);
   if (header.width <= 0 || header.height <= 0) throw ImageFileError("the image has no pixels");
@@ -462,7 +478,8 @@ void Decode(const std::string& path, std::uint64_t budget, RowSink& sink) {
   if (!choice->layer.empty() || subimage > 0) {
     sink.note = "took the colour of layer \"" + choice->layer + "\"";
     if (subimage > 0)
-      sink.note += " of part " + std::to_string(subimage) + " (" + std::string(header.get_string_attribute("name")) + ")";
+      sink.note +=
+          " of part " + std::to_string(subimage) + " (" + std::string(header.get_string_attribute("name")) + ")";
     sink.note += "; the file has no default RGB";
   }
   int orientation = header.get_int_attribute("Orientation", 1);
@@ -482,8 +499,9 @@ void Decode(const std::string& path, std::uint64_t budget, RowSink& sink) {
   };
   auto emit = [&](int y, const unsigned char* raw, auto locate) {
     if (isFloat)
-      BuildRow<float>(width, [&](int x) { return reinterpret_cast<const float*>(raw + locate(x) * pixelBytes); },
-                      first, *choice, scale, rgb.data(), withAlpha ? alpha.data() : nullptr);
+      BuildRow<float>(
+          width, [&](int x) { return reinterpret_cast<const float*>(raw + locate(x) * pixelBytes); }, first, *choice,
+          scale, rgb.data(), withAlpha ? alpha.data() : nullptr);
     else
       BuildRow<std::uint16_t>(
           width, [&](int x) { return reinterpret_cast<const std::uint16_t*>(raw + locate(x) * pixelBytes); }, first,
@@ -586,9 +604,7 @@ class DocumentSink : public RowSink {
   Document document;
 
  private:
-  void Begin() override {
-    document = Document(width_, height_, depth_ ? depth_ : isFloat_ ? 32 : bits_);
-  }
+  void Begin() override { document = Document(width_, height_, depth_ ? depth_ : isFloat_ ? 32 : bits_); }
   void PutColour(int y, const float* rgb) override { PutDocumentRow(document, y, rgb, isFloat_, bits_); }
   int depth_;
 };

@@ -2,8 +2,8 @@
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "hostapp/ImageFiles.h"
@@ -81,7 +81,8 @@ void EncodeSamples(const S* in, int count, int x0, int y, bool dither, T* out, i
     }
   } else if constexpr (sizeof(T) == 2) {
     for (int x = 0; x < count; ++x, out += stride) {
-      const float unit = std::is_floating_point<S>::value ? SrgbEncode(float(in[x])) : std::min(in[x] / kHostMax16, 1.0f);
+      const float unit =
+          std::is_floating_point<S>::value ? SrgbEncode(float(in[x])) : std::min(in[x] / kHostMax16, 1.0f);
       *out = static_cast<T>(std::lround(unit * 65535.0f));
     }
   } else if constexpr (sizeof(S) == 1) {
@@ -132,17 +133,22 @@ void FillBand(const Document& document, const std::vector<float>& alpha, int cha
   for (int j = 0; j < rows; ++j) {
     T* row = band.data() + size_t(j) * width * channels;
     switch (document.Depth()) {
-      case 8: EncodeRow<T, std::uint8_t>(document, top + j, channels, dither, row); break;
-      case 16: EncodeRow<T, std::uint16_t>(document, top + j, channels, dither, row); break;
-      default: EncodeRow<T, float>(document, top + j, channels, dither, row);
+      case 8:
+        EncodeRow<T, std::uint8_t>(document, top + j, channels, dither, row);
+        break;
+      case 16:
+        EncodeRow<T, std::uint16_t>(document, top + j, channels, dither, row);
+        break;
+      default:
+        EncodeRow<T, float>(document, top + j, channels, dither, row);
     }
     if (channels == 4) PutAlpha(alpha.data() + size_t(top + j) * width, width, row);
   }
 }
 
 template <class T>
-bool WriteBands(ImageOutput& out, const Document& document, const std::vector<float>& alpha, int channels,
-                bool dither, TypeDesc type) {
+bool WriteBands(ImageOutput& out, const Document& document, const std::vector<float>& alpha, int channels, bool dither,
+                TypeDesc type) {
   std::vector<T> band;
   for (int top = 0; top < document.Height(); top += kBandRows) {
     const int rows = std::min(kBandRows, document.Height() - top);
@@ -235,8 +241,11 @@ void WriteDocument(const Document& document, const std::vector<float>& alpha, co
 }
 
 EncodedImage::EncodedImage(int width, int height, int documentDepth, const OutputFormat& format)
-    : width_(width), height_(height), documentDepth_(documentDepth),
-      sampleBytes_(static_cast<int>(SampleType(format, documentDepth).size())), dither_(format.dither) {
+    : width_(width),
+      height_(height),
+      documentDepth_(documentDepth),
+      sampleBytes_(static_cast<int>(SampleType(format, documentDepth).size())),
+      dither_(format.dither) {
   // Zeroed by the system page by page as the tiles arrive, not cleared up front.
   for (auto& plane : planes_)
     plane.reset(static_cast<unsigned char*>(std::calloc(size_t(width) * height, sampleBytes_)));
@@ -248,9 +257,12 @@ void EncodedImage::Put(int k, int x, int y, const void* samples, int count) {
   unsigned char* row = planes_[k].get() + (size_t(y) * width_ + x) * sampleBytes_;
   auto encode = [&](auto* out) {
     switch (documentDepth_) {
-      case 8: return EncodeSamples(static_cast<const std::uint8_t*>(samples), count, x, y, dither_, out, 1);
-      case 16: return EncodeSamples(static_cast<const std::uint16_t*>(samples), count, x, y, dither_, out, 1);
-      default: return EncodeSamples(static_cast<const float*>(samples), count, x, y, dither_, out, 1);
+      case 8:
+        return EncodeSamples(static_cast<const std::uint8_t*>(samples), count, x, y, dither_, out, 1);
+      case 16:
+        return EncodeSamples(static_cast<const std::uint16_t*>(samples), count, x, y, dither_, out, 1);
+      default:
+        return EncodeSamples(static_cast<const float*>(samples), count, x, y, dither_, out, 1);
     }
   };
   if (sampleBytes_ == 4)
@@ -264,8 +276,9 @@ void EncodedImage::Put(int k, int x, int y, const void* samples, int count) {
 void WriteEncoded(const EncodedImage& image, const std::vector<float>& alpha, const OutputFormat& format,
                   OIIO::Filesystem::IOProxy& sink, const std::string& name) {
   const int channels = format.holdsAlpha && !alpha.empty() ? 4 : 3;
-  const TypeDesc type = image.SampleBytes() == 4 ? TypeDesc::FLOAT : image.SampleBytes() == 2 ? TypeDesc::UINT16
-                                                                                            : TypeDesc::UINT8;
+  const TypeDesc type = image.SampleBytes() == 4   ? TypeDesc::FLOAT
+                        : image.SampleBytes() == 2 ? TypeDesc::UINT16
+                                                   : TypeDesc::UINT8;
   Encode(image.Width(), image.Height(), channels, type, format, sink, name, [&](ImageOutput& out) {
     if (type == TypeDesc::FLOAT) return WriteEncodedBands<float>(out, image, alpha, channels, type);
     if (type == TypeDesc::UINT16) return WriteEncodedBands<std::uint16_t>(out, image, alpha, channels, type);

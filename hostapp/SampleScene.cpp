@@ -85,8 +85,8 @@ DecodedImage MakeSampleScene(int width, int height) {
       const float u = (x + 0.5f) / width;
       Rgb c;
       const bool inOpening = u > winL && u < winR && v > winT && v < winB;
-      const bool onMullion = std::fabs(u - 0.5f * (winL + winR)) < frame * 0.6f ||
-                             std::fabs(v - 0.5f * (winT + winB)) < frame * 0.6f;
+      const bool onMullion =
+          std::fabs(u - 0.5f * (winL + winR)) < frame * 0.6f || std::fabs(v - 0.5f * (winT + winB)) < frame * 0.6f;
       if (inOpening && !onMullion) {
         // Sky: deep blue at the top to pale at the horizon, clouds, the sun.
         const float t = (v - winT) / (winB - winT);

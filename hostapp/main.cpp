@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -140,8 +140,8 @@ int main(int argc, char** argv) {
   const fs::file_type outputType = fs::symlink_status(line->output, statError).type();
   if (!line->about && line->input.empty() && !line->sample && outputType != fs::file_type::not_found &&
       outputType != fs::file_type::none && !fs::is_directory(line->output, statError)) {
-    std::cerr << "orvelline: " << line->output << " exists: give an OUTPUT to tone-map it (orvelline "
-              << line->output << " OUT.png), or --sample to write the sample scene over it\n";
+    std::cerr << "orvelline: " << line->output << " exists: give an OUTPUT to tone-map it (orvelline " << line->output
+              << " OUT.png), or --sample to write the sample scene over it\n";
     return kExitUsage;
   }
 

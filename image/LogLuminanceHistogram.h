@@ -9,21 +9,21 @@ class TH1D;
 /// The ROOT histogram is owned, detached from any ROOT directory and named after
 /// this record's address so that several records never share a name.
 class LogLuminanceHistogram {
-public:
-    static constexpr double kRange = 15.99609375;
+ public:
+  static constexpr double kRange = 15.99609375;
 
-    /// Throws vigra::PreconditionViolation when binSetting < 3.
-    explicit LogLuminanceHistogram(int binSetting = 4097);
-    ~LogLuminanceHistogram();
-    LogLuminanceHistogram(const LogLuminanceHistogram&) = delete;
-    LogLuminanceHistogram& operator=(const LogLuminanceHistogram&) = delete;
+  /// Throws vigra::PreconditionViolation when binSetting < 3.
+  explicit LogLuminanceHistogram(int binSetting = 4097);
+  ~LogLuminanceHistogram();
+  LogLuminanceHistogram(const LogLuminanceHistogram&) = delete;
+  LogLuminanceHistogram& operator=(const LogLuminanceHistogram&) = delete;
 
-    int BinSetting() const { return binSetting_; }
-    double BinsPerStop() const { return binsPerStop_; }
-    TH1D* Histogram() const { return histogram_; }
+  int BinSetting() const { return binSetting_; }
+  double BinsPerStop() const { return binsPerStop_; }
+  TH1D* Histogram() const { return histogram_; }
 
-private:
-    int binSetting_;
-    double binsPerStop_;
-    TH1D* histogram_;
+ private:
+  int binSetting_;
+  double binsPerStop_;
+  TH1D* histogram_;
 };

@@ -8,10 +8,10 @@ namespace detail {
 /// Up to four source positions and their weights for one target sample;
 /// the value is sum(weight · v[index]) / divisor.
 struct ResampleTap {
-    int count = 0;
-    int index[4] = {0, 0, 0, 0};
-    double weight[4] = {0, 0, 0, 0};
-    double divisor = 1;
+  int count = 0;
+  int index[4] = {0, 0, 0, 0};
+  double weight[4] = {0, 0, 0, 0};
+  double divisor = 1;
 };
 
 /// One-dimensional resampling taps from sorted source coordinates s[0 … n − 1]
@@ -28,5 +28,5 @@ struct ResampleTap {
 /// Requires n ≥ 1, A ≥ 1 and T ≥ 1.
 std::vector<ResampleTap> ResampleTaps(const int* s, int n, int A, const int* t, int m, int T);
 
-} // namespace detail
-} // namespace orv
+}  // namespace detail
+}  // namespace orv

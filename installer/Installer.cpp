@@ -122,8 +122,7 @@ int RunInstaller(const WinePrefix& prefix, const InstallerHooks& hooks) {
   }
   const std::vector<std::string> folders = probe.TickedFolders();
   if (!registry.HasKey(kProductKey)) {
-    if (!folders.empty())
-      std::cerr << "hostprobe: " << kProductKey << " is not in the registry; nothing was copied\n";
+    if (!folders.empty()) std::cerr << "hostprobe: " << kProductKey << " is not in the registry; nothing was copied\n";
     return registryFailed ? 1 : 0;
   }
   const std::string targetDir = AsFolder(registry.ReadString(kProductKey, "TargetDir")).value_or("");

@@ -99,14 +99,30 @@ bool ParseEscaped(const std::string& line, size_t& pos, char end, std::string& o
     if (pos >= line.size()) return false;
     const char e = line[pos++];
     switch (e) {
-      case 'a': writer.Unit(u'\a'); break;
-      case 'b': writer.Unit(u'\b'); break;
-      case 'e': writer.Unit(0x1B); break;
-      case 'f': writer.Unit(u'\f'); break;
-      case 'n': writer.Unit(u'\n'); break;
-      case 'r': writer.Unit(u'\r'); break;
-      case 't': writer.Unit(u'\t'); break;
-      case 'v': writer.Unit(u'\v'); break;
+      case 'a':
+        writer.Unit(u'\a');
+        break;
+      case 'b':
+        writer.Unit(u'\b');
+        break;
+      case 'e':
+        writer.Unit(0x1B);
+        break;
+      case 'f':
+        writer.Unit(u'\f');
+        break;
+      case 'n':
+        writer.Unit(u'\n');
+        break;
+      case 'r':
+        writer.Unit(u'\r');
+        break;
+      case 't':
+        writer.Unit(u'\t');
+        break;
+      case 'v':
+        writer.Unit(u'\v');
+        break;
       case 'x': {
         unsigned value = 0;
         int digits = 0;

@@ -28,29 +28,29 @@ ColourChannelTables IdentityColourTables();
 
 /// Owns a Little CMS transform; deletes it on destruction. Move-only.
 class DisplayTransform {
-public:
-    DisplayTransform() = default;
-    explicit DisplayTransform(cmsHTRANSFORM handle) : fHandle(handle) {}
-    ~DisplayTransform();
-    DisplayTransform(DisplayTransform&& other) noexcept;
-    DisplayTransform& operator=(DisplayTransform&& other) noexcept;
-    DisplayTransform(const DisplayTransform&) = delete;
-    DisplayTransform& operator=(const DisplayTransform&) = delete;
+ public:
+  DisplayTransform() = default;
+  explicit DisplayTransform(cmsHTRANSFORM handle) : fHandle(handle) {}
+  ~DisplayTransform();
+  DisplayTransform(DisplayTransform&& other) noexcept;
+  DisplayTransform& operator=(DisplayTransform&& other) noexcept;
+  DisplayTransform(const DisplayTransform&) = delete;
+  DisplayTransform& operator=(const DisplayTransform&) = delete;
 
-    /// Null while no transform exists; the canvases then show linear values as they are.
-    cmsHTRANSFORM get() const { return fHandle; }
-    explicit operator bool() const { return fHandle != nullptr; }
+  /// Null while no transform exists; the canvases then show linear values as they are.
+  cmsHTRANSFORM get() const { return fHandle; }
+  explicit operator bool() const { return fHandle != nullptr; }
 
-private:
-    cmsHTRANSFORM fHandle = nullptr;
+ private:
+  cmsHTRANSFORM fHandle = nullptr;
 };
 
 /// What one run owns: the output tables and the display transform (TYPE_RGB_16 on both sides).
 /// Starts with identity tables and no transform.
 struct ColourTables {
-    ColourTables();
-    ColourChannelTables output;
-    DisplayTransform display;
+  ColourTables();
+  ColourChannelTables output;
+  DisplayTransform display;
 };
 
 /// The process-wide input tables, identity until the first successful RebuildColourTables().

@@ -10,25 +10,25 @@ namespace orv {
 
 /// Owns a Little CMS profile handle; closes it on destruction. Move-only.
 class IccProfile {
-public:
-    IccProfile() = default;
-    /// Opens `path` for reading; the handle stays empty when the file is no readable profile.
-    explicit IccProfile(const std::string& path);
-    /// Takes ownership of `handle` (may be null).
-    explicit IccProfile(cmsHPROFILE handle) : fHandle(handle) {}
-    ~IccProfile();
-    IccProfile(IccProfile&& other) noexcept;
-    IccProfile& operator=(IccProfile&& other) noexcept;
-    IccProfile(const IccProfile&) = delete;
-    IccProfile& operator=(const IccProfile&) = delete;
+ public:
+  IccProfile() = default;
+  /// Opens `path` for reading; the handle stays empty when the file is no readable profile.
+  explicit IccProfile(const std::string& path);
+  /// Takes ownership of `handle` (may be null).
+  explicit IccProfile(cmsHPROFILE handle) : fHandle(handle) {}
+  ~IccProfile();
+  IccProfile(IccProfile&& other) noexcept;
+  IccProfile& operator=(IccProfile&& other) noexcept;
+  IccProfile(const IccProfile&) = delete;
+  IccProfile& operator=(const IccProfile&) = delete;
 
-    cmsHPROFILE get() const { return fHandle; }
-    explicit operator bool() const { return fHandle != nullptr; }
-    /// Gives up ownership; the caller closes the handle.
-    cmsHPROFILE release() { return std::exchange(fHandle, nullptr); }
+  cmsHPROFILE get() const { return fHandle; }
+  explicit operator bool() const { return fHandle != nullptr; }
+  /// Gives up ownership; the caller closes the handle.
+  cmsHPROFILE release() { return std::exchange(fHandle, nullptr); }
 
-private:
-    cmsHPROFILE fHandle = nullptr;
+ private:
+  cmsHPROFILE fHandle = nullptr;
 };
 
 /// The profile's product description: its description tag, unless that text is empty or begins

@@ -18,8 +18,8 @@ bool IsKnownProfileFile(const std::string& path);
 
 /// One entry of the profile chooser.
 struct ProfileChoice {
-    std::string description;  ///< ProductDescription() of the profile
-    std::string path;         ///< the first known file, in set order, with that description
+  std::string description;  ///< ProductDescription() of the profile
+  std::string path;         ///< the first known file, in set order, with that description
 };
 
 /// The known profiles a document may use (IsMatrixShaperRgb), one entry per distinct non-empty

@@ -1,9 +1,8 @@
 #pragma once
 // The level of a region level list that the global operators read: the one
 // whose own resolution equals the destination grid.
-#include <vigra/basicimage.hxx>
-
 #include <vector>
+#include <vigra/basicimage.hxx>
 
 #include "image/OrvLevelImage.h"
 

@@ -198,7 +198,7 @@ void OrvMappingBase::ResizeCentred(int x, int y, int w, int h, Fl_Widget* parame
 }
 
 OrvMappingBase::OperatorPage OrvMappingBase::BeginOperatorPage(int pageHeight, const char* defaultsTooltip, int areaX,
-                                                              int areaY, int areaHeight) {
+                                                               int areaY, int areaHeight) {
   OperatorPage frame;
   frame.page = new Fl_Group(0, 0, 416, pageHeight);
   AddDivider(0, 416, false);

@@ -1,8 +1,6 @@
 // The document profile chooser and the panorama switches of the main dialog.
 #pragma once
 
-#include "mapping/KnownProfiles.h"
-
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Light_Button.H>
 #include <FL/Fl_Pack.H>
@@ -12,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "mapping/KnownProfiles.h"
+
 class OrvMappingStage;
 
 /// A pack holding the "Profile" choice. Its items are the product descriptions of the known
@@ -19,41 +19,41 @@ class OrvMappingStage;
 /// the first known file of that description. Building it reads the profile files but never opens
 /// the display.
 class OrvPSImageUI : public Fl_Pack, public sigc::trackable {
-public:
-    OrvPSImageUI(int x, int y, int w, int h, const char* label = nullptr);
-    ~OrvPSImageUI() override;
+ public:
+  OrvPSImageUI(int x, int y, int w, int h, const char* label = nullptr);
+  ~OrvPSImageUI() override;
 
-    /// Emitted with the chosen profile's path when the user picks an item.
-    sigc::signal<void, std::string> profileChosen;
+  /// Emitted with the chosen profile's path when the user picks an item.
+  sigc::signal<void, std::string> profileChosen;
 
-    /// Selects the item of the profile at `path` without emitting anything. Leaves the selection
-    /// alone when the file does not open or no item has its description.
-    void ShowProfile(const std::string& path);
+  /// Selects the item of the profile at `path` without emitting anything. Leaves the selection
+  /// alone when the file does not open or no item has its description.
+  void ShowProfile(const std::string& path);
 
-    Fl_Choice* Choice() { return fProfile; }
-    Fl_Light_Button* PanoramaSwitch() { return fPanorama; }
-    Fl_Light_Button* ZenithSwitch() { return fZenith; }
-    Fl_Light_Button* NadirSwitch() { return fNadir; }
+  Fl_Choice* Choice() { return fProfile; }
+  Fl_Light_Button* PanoramaSwitch() { return fPanorama; }
+  Fl_Light_Button* ZenithSwitch() { return fZenith; }
+  Fl_Light_Button* NadirSwitch() { return fNadir; }
 
-    /// Two-way link with the stage: choices and switches set the stage, and the
-    /// stage's notifications (also from loading settings or defaults) show in
-    /// the widgets. Zenith and nadir are usable only while panorama is on.
-    void Connect(OrvMappingStage& stage);
+  /// Two-way link with the stage: choices and switches set the stage, and the
+  /// stage's notifications (also from loading settings or defaults) show in
+  /// the widgets. Zenith and nadir are usable only while panorama is on.
+  void Connect(OrvMappingStage& stage);
 
-private:
-    static void ProfileCallback(Fl_Widget* widget, void* self);
-    void OnProfile();
+ private:
+  static void ProfileCallback(Fl_Widget* widget, void* self);
+  void OnProfile();
 
-    void ShowPanorama(bool on);
-    void ShowZenith(bool on) { fZenith->value(on); }
-    void ShowNadir(bool on) { fNadir->value(on); }
+  void ShowPanorama(bool on);
+  void ShowZenith(bool on) { fZenith->value(on); }
+  void ShowNadir(bool on) { fNadir->value(on); }
 
-    Fl_Choice* fProfile = nullptr;
-    Fl_Light_Button* fPanorama = nullptr;
-    Fl_Light_Button* fZenith = nullptr;
-    Fl_Light_Button* fNadir = nullptr;
-    // Item index -> profile; built together with the menu.
-    std::vector<orv::ProfileChoice> fChoices;
+  Fl_Choice* fProfile = nullptr;
+  Fl_Light_Button* fPanorama = nullptr;
+  Fl_Light_Button* fZenith = nullptr;
+  Fl_Light_Button* fNadir = nullptr;
+  // Item index -> profile; built together with the menu.
+  std::vector<orv::ProfileChoice> fChoices;
 };
 
 namespace orv {

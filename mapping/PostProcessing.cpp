@@ -44,8 +44,8 @@ struct PixelMapper {
 
 }  // namespace
 
-void MapToOutput(const TH1D& curveTable, double saturation, const float* log2, const float* sourceRgb,
-                 float* outputRgb, int count) {
+void MapToOutput(const TH1D& curveTable, double saturation, const float* log2, const float* sourceRgb, float* outputRgb,
+                 int count) {
   const PixelMapper mapper(curveTable, saturation);
   for (int i = 0; i < count; ++i, sourceRgb += 3, outputRgb += 3) mapper.Map(log2[i], sourceRgb, outputRgb);
 }

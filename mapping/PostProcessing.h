@@ -49,8 +49,8 @@ void WritePostProcessing(SettingsObject& operatorObject, const PostProcessingPar
 /// Maps `count` pixels: log2 operator output, interleaved source RGB in,
 /// interleaved output RGB out. A pixel whose weighted sum m is not positive
 /// (black, or components that cancel) maps to black.
-void MapToOutput(const TH1D& curveTable, double saturation, const float* log2, const float* sourceRgb,
-                 float* outputRgb, int count);
+void MapToOutput(const TH1D& curveTable, double saturation, const float* log2, const float* sourceRgb, float* outputRgb,
+                 int count);
 
 /// The same mapping packed into shared-exponent pixels (R, G, B mantissas, exponent).
 void MapToRGBE(const TH1D& curveTable, double saturation, const float* log2, const float* sourceRgb,

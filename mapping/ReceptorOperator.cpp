@@ -44,7 +44,8 @@ void ReadReceptor(const SettingsObject& operators, ReceptorParameters& parameter
     // The sliders' range.
     if (const auto compression = RealMemberIn(*toneMapping, "Compression", 0.0, 10.0))
       parameters.compression = *compression;
-    if (const auto brightness = RealMemberIn(*toneMapping, "Brightness", 0.0, 10.0)) parameters.brightness = *brightness;
+    if (const auto brightness = RealMemberIn(*toneMapping, "Brightness", 0.0, 10.0))
+      parameters.brightness = *brightness;
   }
   ReadPostProcessing(*receptor, "PostProcessing", post);
 }

@@ -3,8 +3,7 @@
 #include "mapping/SimplexOperator.h"
 #include "platform/i18n.h"
 
-simplexMappingUI::simplexMappingUI(int x, int y, int w, int h, const char* label)
-    : OrvMappingBase(x, y, w, h, label) {
+simplexMappingUI::simplexMappingUI(int x, int y, int w, int h, const char* label) : OrvMappingBase(x, y, w, h, label) {
   const OperatorPage frame =
       BeginOperatorPage(350, _("Resets all Simplex mapping parameters to their default values."), 40, 50, 480);
   defaultsButton = frame.defaults;

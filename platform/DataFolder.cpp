@@ -16,8 +16,8 @@ std::filesystem::path LoadedFrom() {
   Dl_info info{};
   link_map* map = nullptr;
   std::error_code error;
-  if (dladdr1(reinterpret_cast<void*>(&DataFolder), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) &&
-      map && map->l_name && *map->l_name)
+  if (dladdr1(reinterpret_cast<void*>(&DataFolder), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) && map &&
+      map->l_name && *map->l_name)
     return fs::absolute(map->l_name, error);
   // The main program's entry in the link map has no name.
   return fs::read_symlink("/proc/self/exe", error);

@@ -29,8 +29,7 @@ bool IsPointerEvent(int event) {
 
 }  // namespace
 
-OrvCanvasNavigator::OrvCanvasNavigator(int x, int y, int w, int h, const char* label)
-    : Fl_Widget(x, y, w, h, label) {}
+OrvCanvasNavigator::OrvCanvasNavigator(int x, int y, int w, int h, const char* label) : Fl_Widget(x, y, w, h, label) {}
 
 OrvCanvasNavigator::~OrvCanvasNavigator() = default;
 

@@ -112,8 +112,7 @@ void OrvCanvasScroll::ApplyZoom() {
   UpdateLayout();
 
   // The image point at the old view centre stays at the centre.
-  const int scrollX =
-      Floor(vw * ((oldVisibleWidth * 0.5 + oldScrollX) / oldVirtualWidth) - fVisibleWidth * 0.5 + 0.5);
+  const int scrollX = Floor(vw * ((oldVisibleWidth * 0.5 + oldScrollX) / oldVirtualWidth) - fVisibleWidth * 0.5 + 0.5);
   const int scrollY =
       Floor(vh * ((oldVisibleHeight * 0.5 + oldScrollY) / oldVirtualHeight) - fVisibleHeight * 0.5 + 0.5);
   ScrollToX(scrollX / vw);

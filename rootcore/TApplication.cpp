@@ -3,12 +3,11 @@
 TApplication *gApplication = nullptr;
 
 TApplication::TApplication(const char *appClassName, Int_t *, char **, void *, Int_t)
-   : fAppName(appClassName ? appClassName : "")
-{
+    : fAppName(appClassName ? appClassName : "") {
    gApplication = this;
 }
 
-TApplication::~TApplication()
-{
-   if (gApplication == this) gApplication = nullptr;
+TApplication::~TApplication() {
+   if (gApplication == this)
+      gApplication = nullptr;
 }

@@ -11,9 +11,9 @@ public:
    TArrayD() = default;
    explicit TArrayD(Int_t n) { Set(n); }
    TArrayD(const TArrayD &other) { Copy(other); }
-   TArrayD &operator=(const TArrayD &other)
-   {
-      if (this != &other) Copy(other);
+   TArrayD &operator=(const TArrayD &other) {
+      if (this != &other)
+         Copy(other);
       return *this;
    }
    virtual ~TArrayD() { delete[] fArray; }
@@ -26,9 +26,9 @@ public:
    Double_t operator[](Int_t i) const { return fArray[i]; }
    void Reset(Double_t val = 0) { std::fill(fArray, fArray + fN, val); }
    /// Resizes to n entries, keeping the first ones and zeroing the new ones.
-   void Set(Int_t n)
-   {
-      if (n < 0) n = 0;
+   void Set(Int_t n) {
+      if (n < 0)
+         n = 0;
       Double_t *fresh = n > 0 ? new Double_t[n]() : nullptr;
       std::copy(fArray, fArray + std::min(n, fN), fresh);
       delete[] fArray;
@@ -40,8 +40,7 @@ public:
    Double_t *fArray = nullptr;
 
 private:
-   void Copy(const TArrayD &other)
-   {
+   void Copy(const TArrayD &other) {
       Double_t *fresh = other.fN > 0 ? new Double_t[other.fN] : nullptr;
       std::copy(other.fArray, other.fArray + other.fN, fresh);
       delete[] fArray;

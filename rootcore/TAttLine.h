@@ -7,7 +7,8 @@
 class TAttLine {
 public:
    TAttLine() = default;
-   TAttLine(Color_t lcolor, Style_t lstyle, Width_t lwidth) : fLineColor(lcolor), fLineStyle(lstyle), fLineWidth(lwidth) {}
+   TAttLine(Color_t lcolor, Style_t lstyle, Width_t lwidth)
+       : fLineColor(lcolor), fLineStyle(lstyle), fLineWidth(lwidth) {}
    virtual ~TAttLine();
 
    virtual Color_t GetLineColor() const { return fLineColor; }

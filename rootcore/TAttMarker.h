@@ -7,7 +7,8 @@
 class TAttMarker {
 public:
    TAttMarker() = default;
-   TAttMarker(Color_t color, Style_t style, Size_t msize) : fMarkerColor(color), fMarkerStyle(style), fMarkerSize(msize) {}
+   TAttMarker(Color_t color, Style_t style, Size_t msize)
+       : fMarkerColor(color), fMarkerStyle(style), fMarkerSize(msize) {}
    virtual ~TAttMarker();
 
    virtual Color_t GetMarkerColor() const { return fMarkerColor; }

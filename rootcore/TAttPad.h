@@ -17,8 +17,7 @@ public:
    virtual void SetLeftMargin(Float_t margin) { fLeftMargin = margin; }
    virtual void SetRightMargin(Float_t margin) { fRightMargin = margin; }
    virtual void SetTopMargin(Float_t margin) { fTopMargin = margin; }
-   virtual void SetMargin(Float_t left, Float_t right, Float_t bottom, Float_t top)
-   {
+   virtual void SetMargin(Float_t left, Float_t right, Float_t bottom, Float_t top) {
       SetLeftMargin(left);
       SetRightMargin(right);
       SetBottomMargin(bottom);

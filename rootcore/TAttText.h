@@ -8,9 +8,7 @@ class TAttText {
 public:
    TAttText() = default;
    TAttText(Int_t align, Float_t angle, Color_t color, Style_t font, Float_t tsize)
-      : fTextAngle(angle), fTextSize(tsize), fTextAlign(Short_t(align)), fTextColor(color), fTextFont(font)
-   {
-   }
+       : fTextAngle(angle), fTextSize(tsize), fTextAlign(Short_t(align)), fTextColor(color), fTextFont(font) {}
    virtual ~TAttText();
 
    virtual Short_t GetTextAlign() const { return fTextAlign; }

@@ -19,35 +19,30 @@ TAttMarker::~TAttMarker() = default;
 TAttPad::~TAttPad() = default;
 TAttAxis::~TAttAxis() = default;
 
-void TAttAxis::SetNdivisions(Int_t n, Bool_t optim)
-{
+void TAttAxis::SetNdivisions(Int_t n, Bool_t optim) {
    // A negative count means "do not optimise"; keep the sign as the flag.
    fNdivisions = optim ? n : -std::abs(n);
 }
 
-void TAttLine::Modify()
-{
+void TAttLine::Modify() {
    gVirtualX->SetLineColor(fLineColor);
    gVirtualX->SetLineStyle(fLineStyle);
    gVirtualX->SetLineWidth(fLineWidth);
 }
 
-void TAttFill::Modify()
-{
+void TAttFill::Modify() {
    gVirtualX->SetFillColor(fFillColor);
    gVirtualX->SetFillStyle(fFillStyle);
 }
 
-void TAttMarker::Modify()
-{
+void TAttMarker::Modify() {
    gVirtualX->SetMarkerColor(fMarkerColor);
    // Size before style: a back end may build its marker shape when the style changes.
    gVirtualX->SetMarkerSize(fMarkerSize);
    gVirtualX->SetMarkerStyle(fMarkerStyle);
 }
 
-void TAttText::Modify()
-{
+void TAttText::Modify() {
    Float_t size = fTextSize;
    if (fTextFont % 10 != 3 && gPad) {
       const Double_t w = gPad->GetAbsWNDC() * gPad->GetWw();

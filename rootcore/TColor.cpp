@@ -9,8 +9,7 @@ std::atomic<bool> gGrayscale{false};
 }
 
 TColor::TColor(Int_t color, Float_t r, Float_t g, Float_t b, const char *name, Float_t a)
-   : TNamed(name, ""), fNumber(color), fRed(r), fGreen(g), fBlue(b), fAlpha(a)
-{
+    : TNamed(name, ""), fNumber(color), fRed(r), fGreen(g), fBlue(b), fAlpha(a) {
    if (color >= 0) {
       gROOT->AddColor(this);
       fRegistered = true;
@@ -18,17 +17,14 @@ TColor::TColor(Int_t color, Float_t r, Float_t g, Float_t b, const char *name, F
 }
 
 TColor::TColor(Builtin, Int_t color, Float_t r, Float_t g, Float_t b, const char *name)
-   : TNamed(name, ""), fNumber(color), fRed(r), fGreen(g), fBlue(b)
-{
+    : TNamed(name, ""), fNumber(color), fRed(r), fGreen(g), fBlue(b) {}
+
+TColor::~TColor() {
+   if (fRegistered)
+      gROOT->RemoveColor(this);
 }
 
-TColor::~TColor()
-{
-   if (fRegistered) gROOT->RemoveColor(this);
-}
-
-void TColor::SetRGB(Float_t r, Float_t g, Float_t b)
-{
+void TColor::SetRGB(Float_t r, Float_t g, Float_t b) {
    fRed = r;
    fGreen = g;
    fBlue = b;

@@ -20,8 +20,7 @@ public:
    Float_t GetGreen() const { return fGreen; }
    Float_t GetBlue() const { return fBlue; }
    Float_t GetAlpha() const { return fAlpha; }
-   void GetRGB(Float_t &r, Float_t &g, Float_t &b) const
-   {
+   void GetRGB(Float_t &r, Float_t &g, Float_t &b) const {
       r = fRed;
       g = fGreen;
       b = fBlue;

@@ -38,7 +38,7 @@ private:
 namespace ROOT {
 /// The process-wide resources, created on first use (safe from static initialisers).
 TEnv *GetEnv();
-}
+} // namespace ROOT
 
 #define gEnv (ROOT::GetEnv())
 

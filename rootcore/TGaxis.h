@@ -26,8 +26,8 @@
 class TGaxis : public TLine, public TAttText {
 public:
    TGaxis();
-   TGaxis(Double_t xmin, Double_t ymin, Double_t xmax, Double_t ymax, Double_t wmin, Double_t wmax,
-          Int_t ndiv = 510, Option_t *chopt = "", Double_t gridlength = 0);
+   TGaxis(Double_t xmin, Double_t ymin, Double_t xmax, Double_t ymax, Double_t wmin, Double_t wmax, Int_t ndiv = 510,
+          Option_t *chopt = "", Double_t gridlength = 0);
    ~TGaxis() override;
 
    Double_t GetWmin() const { return fWmin; }

@@ -4,9 +4,9 @@
 
 TMarker::~TMarker() = default;
 
-void TMarker::Paint(Option_t *)
-{
-   if (!gPad) return;
+void TMarker::Paint(Option_t *) {
+   if (!gPad)
+      return;
    TAttMarker::Modify();
    Double_t x = gPad->XtoPad(fX);
    Double_t y = gPad->YtoPad(fY);

@@ -15,8 +15,7 @@ public:
    const char *GetTitle() const override { return fTitle.c_str(); }
    virtual void SetName(const char *name) { fName = name ? name : ""; }
    virtual void SetTitle(const char *title = "") { fTitle = title ? title : ""; }
-   virtual void SetNameTitle(const char *name, const char *title)
-   {
+   virtual void SetNameTitle(const char *name, const char *title) {
       SetName(name);
       SetTitle(title);
    }

@@ -7,7 +7,7 @@
 class TObject {
 public:
    enum EStatusBits {
-      kCanDelete = BIT(0),     // the pad that holds the object deletes it when cleared
+      kCanDelete = BIT(0), // the pad that holds the object deletes it when cleared
       kMustCleanup = BIT(3),
       kInvalidObject = BIT(13)
    };

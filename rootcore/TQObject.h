@@ -15,10 +15,7 @@ public:
    static Bool_t Connect(TQObject *, const char *, const char *, void *, const char *) { return kFALSE; }
    Bool_t Disconnect(const char * = nullptr, void * = nullptr, const char * = nullptr) { return kFALSE; }
    void Emit(const char *) {}
-   template <typename T>
-   void Emit(const char *, const T &)
-   {
-   }
+   template <typename T> void Emit(const char *, const T &) {}
 };
 
 #endif

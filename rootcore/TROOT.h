@@ -36,7 +36,7 @@ private:
 namespace ROOT {
 /// The process-wide TROOT, created on first use (safe from static initialisers).
 TROOT *GetROOT();
-}
+} // namespace ROOT
 
 #define gROOT (ROOT::GetROOT())
 

@@ -9,33 +9,33 @@
 #include "TVirtualPad.h"
 
 TSpline::TSpline(const char *title, Double_t delta, Double_t xmin, Double_t xmax, Int_t np, Bool_t step)
-   : TNamed("Spline", title), fDelta(delta), fXmin(xmin), fXmax(xmax), fNp(np), fKstep(step)
-{
-}
+    : TNamed("Spline", title), fDelta(delta), fXmin(xmin), fXmax(xmax), fNp(np), fKstep(step) {}
 
 TSpline::~TSpline() = default;
 
-void TSpline::Draw(Option_t *option)
-{
+void TSpline::Draw(Option_t *option) {
    std::string lower(option ? option : "");
-   for (char &c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-   if (gPad && lower.find("same") == std::string::npos) gPad->Clear();
+   for (char &c : lower)
+      c = char(std::tolower(static_cast<unsigned char>(c)));
+   if (gPad && lower.find("same") == std::string::npos)
+      gPad->Clear();
    AppendPad(option);
 }
 
-void TSpline::Paint(Option_t *option)
-{
+void TSpline::Paint(Option_t *option) {
    // The curve is a polyline of fNpx points from fXmin to fXmax. With y display limits set
    // (fYmin < fYmax), the parts outside them are cut away, not flattened onto the limit.
    TVirtualPad *pad = gPad;
-   if (!pad || fNp < 1) return;
+   if (!pad || fNp < 1)
+      return;
    const Int_t npx = std::max(fNpx, 2);
    const bool limited = fYmin < fYmax;
    TAttLine::Modify();
 
    std::vector<Double_t> px, py;
    auto flush = [&]() {
-      if (px.size() >= 2) pad->PaintPolyLine(Int_t(px.size()), px.data(), py.data());
+      if (px.size() >= 2)
+         pad->PaintPolyLine(Int_t(px.size()), px.data(), py.data());
       px.clear();
       py.clear();
    };
@@ -51,7 +51,8 @@ void TSpline::Paint(Option_t *option)
       if (limited) {
          const Double_t dy = y - yp;
          for (Double_t bound : {fYmin, fYmax}) {
-            if (dy == 0) continue;
+            if (dy == 0)
+               continue;
             const Double_t t = (bound - yp) / dy;
             const bool entering = (bound == fYmin) == (dy > 0);
             if (entering)
@@ -59,7 +60,8 @@ void TSpline::Paint(Option_t *option)
             else
                t1 = std::min(t1, t);
          }
-         if (dy == 0 && (yp < fYmin || yp > fYmax)) t0 = 2;
+         if (dy == 0 && (yp < fYmin || yp > fYmax))
+            t0 = 2;
       }
       if (t0 <= t1) {
          if (px.empty() || t0 > 0) {
@@ -67,7 +69,8 @@ void TSpline::Paint(Option_t *option)
             add(xp + t0 * (x - xp), yp + t0 * (y - yp));
          }
          add(xp + t1 * (x - xp), yp + t1 * (y - yp));
-         if (t1 < 1) flush();
+         if (t1 < 1)
+            flush();
       } else {
          flush();
       }
@@ -78,7 +81,8 @@ void TSpline::Paint(Option_t *option)
 
    // Option "p": the knots as markers as well.
    std::string lower(option ? option : "");
-   for (char &c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+   for (char &c : lower)
+      c = char(std::tolower(static_cast<unsigned char>(c)));
    if (lower.find('p') != std::string::npos) {
       std::vector<Double_t> kx(fNp), ky(fNp);
       for (Int_t i = 0; i < fNp; ++i) {
@@ -93,16 +97,16 @@ void TSpline::Paint(Option_t *option)
 
 TSpline3::TSpline3(const char *title, Double_t x[], Double_t y[], Int_t n, const char *opt, Double_t valbeg,
                    Double_t valend)
-   : TSpline(title, -1, n > 0 ? x[0] : 0, n > 0 ? x[n - 1] : 0, n > 0 ? n : 0, kFALSE), fValBeg(valbeg),
-     fValEnd(valend)
-{
+    : TSpline(title, -1, n > 0 ? x[0] : 0, n > 0 ? x[n - 1] : 0, n > 0 ? n : 0, kFALSE), fValBeg(valbeg),
+      fValEnd(valend) {
    fName = "Spline3";
    if (n <= 0) {
       Error("TSpline3::TSpline3", "no knots given");
       return;
    }
    std::string option(opt ? opt : "");
-   for (char &c : option) c = char(std::tolower(static_cast<unsigned char>(c)));
+   for (char &c : option)
+      c = char(std::tolower(static_cast<unsigned char>(c)));
    if (option.find("b1") != std::string::npos)
       fBegCond = 1;
    else if (option.find("b2") != std::string::npos)
@@ -122,14 +126,14 @@ TSpline3::TSpline3(const char *title, Double_t x[], Double_t y[], Int_t n, const
 
 TSpline3::~TSpline3() = default;
 
-void TSpline3::BuildCoeff()
-{
+void TSpline3::BuildCoeff() {
    // Solve the tridiagonal system for the second derivatives M_i at the knots:
    //   h_(i-1) M_(i-1) + 2 (h_(i-1) + h_i) M_i + h_i M_(i+1) = 6 (s_i - s_(i-1))
    // with h_i the knot spacing and s_i the slope of the chord from knot i to i + 1; the first and
    // last rows carry the end conditions.
    const Int_t n = Int_t(fPoly.size());
-   if (n == 0) return;
+   if (n == 0)
+      return;
    if (n == 1) {
       fPoly[0].B() = fPoly[0].C() = fPoly[0].D() = 0;
       return;
@@ -169,7 +173,8 @@ void TSpline3::BuildCoeff()
    }
    std::vector<Double_t> M(n);
    M[n - 1] = rhs[n - 1] / diag[n - 1];
-   for (Int_t i = n - 2; i >= 0; --i) M[i] = (rhs[i] - super[i] * M[i + 1]) / diag[i];
+   for (Int_t i = n - 2; i >= 0; --i)
+      M[i] = (rhs[i] - super[i] * M[i + 1]) / diag[i];
 
    for (Int_t i = 0; i < n - 1; ++i) {
       fPoly[i].B() = s[i] - h[i] * (2 * M[i] + M[i + 1]) / 6;
@@ -183,16 +188,16 @@ void TSpline3::BuildCoeff()
    fPoly[n - 1].D() = fPoly[l].D();
 }
 
-void TSpline3::GetKnot(Int_t i, Double_t &x, Double_t &y) const
-{
-   if (i < 0 || i >= Int_t(fPoly.size())) return;
+void TSpline3::GetKnot(Int_t i, Double_t &x, Double_t &y) const {
+   if (i < 0 || i >= Int_t(fPoly.size()))
+      return;
    x = fPoly[i].X();
    y = fPoly[i].Y();
 }
 
-void TSpline3::GetCoeff(Int_t i, Double_t &x, Double_t &y, Double_t &b, Double_t &c, Double_t &d) const
-{
-   if (i < 0 || i >= Int_t(fPoly.size())) return;
+void TSpline3::GetCoeff(Int_t i, Double_t &x, Double_t &y, Double_t &b, Double_t &c, Double_t &d) const {
+   if (i < 0 || i >= Int_t(fPoly.size()))
+      return;
    x = fPoly[i].X();
    y = fPoly[i].Y();
    b = fPoly[i].B();
@@ -200,18 +205,19 @@ void TSpline3::GetCoeff(Int_t i, Double_t &x, Double_t &y, Double_t &b, Double_t
    d = fPoly[i].D();
 }
 
-Int_t TSpline3::FindX(Double_t x) const
-{
+Int_t TSpline3::FindX(Double_t x) const {
    const Int_t n = Int_t(fPoly.size());
-   if (n == 0 || !(x > fPoly.front().X())) return 0;
-   if (x >= fPoly.back().X()) return n - 1;
-   auto after = std::upper_bound(fPoly.begin(), fPoly.end(), x,
-                                 [](Double_t v, const TSplinePoly3 &p) { return v < p.X(); });
+   if (n == 0 || !(x > fPoly.front().X()))
+      return 0;
+   if (x >= fPoly.back().X())
+      return n - 1;
+   auto after =
+       std::upper_bound(fPoly.begin(), fPoly.end(), x, [](Double_t v, const TSplinePoly3 &p) { return v < p.X(); });
    return Int_t(after - fPoly.begin()) - 1;
 }
 
-Double_t TSpline3::Eval(Double_t x) const
-{
-   if (fPoly.empty()) return 0;
+Double_t TSpline3::Eval(Double_t x) const {
+   if (fPoly.empty())
+      return 0;
    return fPoly[FindX(x)].Eval(x);
 }

@@ -38,17 +38,16 @@ public:
    Double_t GetYmin() const { return fYmin; }
    Double_t GetYmax() const { return fYmax; }
    virtual void SetNpx(Int_t n) { fNpx = n; }
-   virtual void SetYRange(Double_t ymin, Double_t ymax)
-   {
+   virtual void SetYRange(Double_t ymin, Double_t ymax) {
       fYmin = ymin;
       fYmax = ymax;
    }
 
 protected:
-   Double_t fDelta = -1;   // knot spacing when equidistant, else -1
-   Double_t fXmin = 0;     // first knot
-   Double_t fXmax = 0;     // last knot
-   Double_t fYmin = 0;     // y display limits (follow the x range)
+   Double_t fDelta = -1; // knot spacing when equidistant, else -1
+   Double_t fXmin = 0;   // first knot
+   Double_t fXmax = 0;   // last knot
+   Double_t fYmin = 0;   // y display limits (follow the x range)
    Double_t fYmax = 0;
    Int_t fNp = 0;          // number of knots
    Bool_t fKstep = kFALSE; // equidistant knots
@@ -71,8 +70,7 @@ public:
    Double_t B() const { return fB; }
    Double_t C() const { return fC; }
    Double_t D() const { return fD; }
-   Double_t Eval(Double_t x) const
-   {
+   Double_t Eval(Double_t x) const {
       const Double_t dx = x - fX;
       return fY + dx * (fB + dx * (fC + dx * fD));
    }

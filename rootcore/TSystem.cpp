@@ -14,16 +14,14 @@
 #endif
 
 namespace {
-char *Duplicate(const std::string &text)
-{
+char *Duplicate(const std::string &text) {
    char *copy = new char[text.size() + 1];
    std::memcpy(copy, text.c_str(), text.size() + 1);
    return copy;
 }
 
 // Home folder of user, or of the current user when user is empty; false when unknown.
-bool HomeOf(const std::string &user, std::string &home)
-{
+bool HomeOf(const std::string &user, std::string &home) {
    if (user.empty()) {
       if (const char *env = std::getenv("HOME")) {
          home = env;
@@ -36,7 +34,8 @@ bool HomeOf(const std::string &user, std::string &home)
    passwd *found = nullptr;
    const int rc = user.empty() ? getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found)
                                : getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found);
-   if (rc != 0 || !found || !found->pw_dir) return false;
+   if (rc != 0 || !found || !found->pw_dir)
+      return false;
    home = found->pw_dir;
    return true;
 }
@@ -48,28 +47,28 @@ TSystem::TSystem(const char *name, const char *title) : TNamed(name, title) {}
 
 TSystem::~TSystem() = default;
 
-const char *TSystem::BaseName(const char *pathname)
-{
+const char *TSystem::BaseName(const char *pathname) {
    if (!pathname) {
       Error("TSystem::BaseName", "name = 0");
       return nullptr;
    }
-   if (pathname[0] == '/' && pathname[1] == '\0') return pathname;
+   if (pathname[0] == '/' && pathname[1] == '\0')
+      return pathname;
    const char *slash = std::strrchr(pathname, '/');
    return slash ? slash + 1 : pathname;
 }
 
-const char *TSystem::Getenv(const char *env)
-{
-   if (!env) return nullptr;
+const char *TSystem::Getenv(const char *env) {
+   if (!env)
+      return nullptr;
    const char *value = std::getenv(env);
    // Without ROOTSYS in the environment the built-in folder stands in.
-   if (!value && std::strcmp(env, "ROOTSYS") == 0) return ORV_ROOTSYS;
+   if (!value && std::strcmp(env, "ROOTSYS") == 0)
+      return ORV_ROOTSYS;
    return value;
 }
 
-Bool_t TSystem::ExpandPathName(std::string &path)
-{
+Bool_t TSystem::ExpandPathName(std::string &path) {
    std::string out;
    size_t i = 0;
    if (!path.empty() && path[0] == '~') {
@@ -100,7 +99,8 @@ Bool_t TSystem::ExpandPathName(std::string &path)
          next = close + 1;
       } else {
          next = i + 1;
-         while (next < path.size() && IsNameChar(path[next])) ++next;
+         while (next < path.size() && IsNameChar(path[next]))
+            ++next;
          name = path.substr(i + 1, next - i - 1);
       }
       if (name.empty()) {
@@ -120,39 +120,45 @@ Bool_t TSystem::ExpandPathName(std::string &path)
    return kFALSE;
 }
 
-char *TSystem::ExpandPathName(const char *path)
-{
+char *TSystem::ExpandPathName(const char *path) {
    std::string expanded(path ? path : "");
-   if (ExpandPathName(expanded)) return nullptr;
+   if (ExpandPathName(expanded))
+      return nullptr;
    return Duplicate(expanded);
 }
 
-char *TSystem::Which(const char *search, const char *file, EAccessMode mode)
-{
-   if (!file || !*file) return nullptr;
+char *TSystem::Which(const char *search, const char *file, EAccessMode mode) {
+   if (!file || !*file)
+      return nullptr;
    std::string name(file);
-   if (ExpandPathName(name)) return nullptr;
-   if (name[0] == '/') return access(name.c_str(), mode) == 0 ? Duplicate(name) : nullptr;
+   if (ExpandPathName(name))
+      return nullptr;
+   if (name[0] == '/')
+      return access(name.c_str(), mode) == 0 ? Duplicate(name) : nullptr;
 
    std::string folders(search ? search : "");
-   if (ExpandPathName(folders)) return nullptr;
+   if (ExpandPathName(folders))
+      return nullptr;
    size_t start = 0;
    while (start <= folders.size()) {
       size_t end = folders.find(':', start);
-      if (end == std::string::npos) end = folders.size();
+      if (end == std::string::npos)
+         end = folders.size();
       std::string candidate = folders.substr(start, end - start);
-      if (candidate.empty()) candidate = ".";
-      if (candidate.back() != '/') candidate += '/';
+      if (candidate.empty())
+         candidate = ".";
+      if (candidate.back() != '/')
+         candidate += '/';
       candidate += name;
-      if (access(candidate.c_str(), mode) == 0) return Duplicate(candidate);
+      if (access(candidate.c_str(), mode) == 0)
+         return Duplicate(candidate);
       start = end + 1;
    }
    return nullptr;
 }
 
 namespace ROOT {
-TSystem *GetSystem()
-{
+TSystem *GetSystem() {
    // Never destroyed, like gROOT.
    static TSystem *system = new TSystem("Unix", "Unix System");
    return system;

@@ -32,7 +32,7 @@ public:
 namespace ROOT {
 /// The process-wide system, created on first use (safe from static initialisers).
 TSystem *GetSystem();
-}
+} // namespace ROOT
 
 #define gSystem (ROOT::GetSystem())
 

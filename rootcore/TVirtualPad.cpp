@@ -6,8 +6,7 @@ TVirtualPad *gPad = nullptr;
 
 namespace {
 // Every live pad, so that deleted primitives can leave them. Pads live on the GUI thread only.
-std::set<TVirtualPad *> &LivePads()
-{
+std::set<TVirtualPad *> &LivePads() {
    static std::set<TVirtualPad *> *pads = new std::set<TVirtualPad *>;
    return *pads;
 }
@@ -15,13 +14,13 @@ std::set<TVirtualPad *> &LivePads()
 
 TVirtualPad::TVirtualPad() { LivePads().insert(this); }
 
-TVirtualPad::~TVirtualPad()
-{
+TVirtualPad::~TVirtualPad() {
    LivePads().erase(this);
-   if (gPad == this) gPad = nullptr;
+   if (gPad == this)
+      gPad = nullptr;
 }
 
-void TVirtualPad::RemoveFromAllPads(TObject *obj)
-{
-   for (TVirtualPad *pad : LivePads()) pad->RecursiveRemove(obj);
+void TVirtualPad::RemoveFromAllPads(TObject *obj) {
+   for (TVirtualPad *pad : LivePads())
+      pad->RecursiveRemove(obj);
 }

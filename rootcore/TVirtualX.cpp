@@ -6,15 +6,13 @@ TVirtualX::TVirtualX(const char *name, const char *title) : TNamed(name, title) 
 
 TVirtualX::~TVirtualX() = default;
 
-TVirtualX *TVirtualX::Batch()
-{
+TVirtualX *TVirtualX::Batch() {
    // Never destroyed: pads painted from static destructors still find a back end.
    static TVirtualX *batch = new TVirtualX("Batch", "ROOT Interface to batch graphics");
    return batch;
 }
 
-TVirtualX *&TVirtualX::Instance()
-{
+TVirtualX *&TVirtualX::Instance() {
    // Function-local so that start-up code in other libraries' static initialisers can use it.
    static TVirtualX *current = Batch();
    return current;
@@ -32,26 +30,21 @@ void TVirtualX::DrawPolyLine(Int_t, TPoint *) {}
 void TVirtualX::DrawPolyMarker(Int_t, TPoint *) {}
 void TVirtualX::DrawText(Int_t, Int_t, Float_t, Float_t, const char *, ETextMode) {}
 
-void TVirtualX::GetCharacterUp(Float_t &chupx, Float_t &chupy)
-{
+void TVirtualX::GetCharacterUp(Float_t &chupx, Float_t &chupy) {
    chupx = 0;
    chupy = 1;
 }
 
 Int_t TVirtualX::GetDoubleBuffer(Int_t) { return 0; }
 
-void TVirtualX::GetGeometry(Int_t, Int_t &x, Int_t &y, UInt_t &w, UInt_t &h)
-{
+void TVirtualX::GetGeometry(Int_t, Int_t &x, Int_t &y, UInt_t &w, UInt_t &h) {
    x = y = 0;
    w = h = 0;
 }
 
 ULong_t TVirtualX::GetPixel(Color_t) { return 0; }
 
-void TVirtualX::GetTextExtent(UInt_t &w, UInt_t &h, char *)
-{
-   w = h = 0;
-}
+void TVirtualX::GetTextExtent(UInt_t &w, UInt_t &h, char *) { w = h = 0; }
 
 Float_t TVirtualX::GetTextMagnitude() { return 1; }
 Window_t TVirtualX::GetWindowID(Int_t) { return 0; }

@@ -4,8 +4,7 @@
 #include "TCanvas.h"
 #include "TGFltk.h"
 
-OrvRootStartup::OrvRootStartup()
-{
+OrvRootStartup::OrvRootStartup() {
    if (!gApplication) {
       new TApplication("RootApp", nullptr, nullptr, nullptr, 0); // becomes gApplication
       TVirtualX::Instance() = new TGFltk("Fltk", "ROOT interface to Fltk");
@@ -14,16 +13,15 @@ OrvRootStartup::OrvRootStartup()
    fCanvas = new TCanvas("myCanvas", 10, 10, 0);
 }
 
-OrvRootStartup::~OrvRootStartup()
-{
+OrvRootStartup::~OrvRootStartup() {
    delete fCanvas;
    fCanvas = nullptr;
-   if (gVirtualX != gGXBatch) delete gVirtualX;
+   if (gVirtualX != gGXBatch)
+      delete gVirtualX;
    delete gApplication;
 }
 
-OrvRootStartup &OrvRootStartup::Instance()
-{
+OrvRootStartup &OrvRootStartup::Instance() {
    static OrvRootStartup startup;
    return startup;
 }

@@ -15,8 +15,7 @@ const double kPointsPerPixel = 0.9337607026100159;
 
 TFreeType::TFreeType() { Init(); }
 
-void TFreeType::Init()
-{
+void TFreeType::Init() {
    if (FT_Init_FreeType(&fLibrary)) {
       fLibrary = nullptr;
       Error("TFreeType::Init", "error initializing FreeType");
@@ -29,55 +28,52 @@ void TFreeType::Init()
    SetTextFontNumber(62);
 }
 
-TFreeType::~TFreeType()
-{
+TFreeType::~TFreeType() {
    if (fGlyphs)
       for (Int_t i = 0; i < kMaxGlyphs; ++i)
-         if (fGlyphs[i].fImage) FT_Done_Glyph(fGlyphs[i].fImage);
+         if (fGlyphs[i].fImage)
+            FT_Done_Glyph(fGlyphs[i].fImage);
    delete[] fGlyphs;
    delete[] fCharMap;
    delete[] fFontName;
    delete[] fFace;
    delete fRotMatrix;
    // Ending the library releases the faces as well.
-   if (fLibrary) FT_Done_FreeType(fLibrary);
+   if (fLibrary)
+      FT_Done_FreeType(fLibrary);
 }
 
-const char *TFreeType::FontFileName(Int_t number)
-{
-   static const char *const kFiles[] = {nullptr,         "timesi.ttf", "timesbd.ttf", "timesbi.ttf", "arial.ttf",
-                                        "ariali.ttf",    nullptr,      "arialbi.ttf", "cour.ttf",    "couri.ttf",
-                                        "courbd.ttf",    "courbi.ttf", "symbol.ttf",  "times.ttf",   "wingding.ttf"};
+const char *TFreeType::FontFileName(Int_t number) {
+   static const char *const kFiles[] = {nullptr,      "timesi.ttf", "timesbd.ttf", "timesbi.ttf", "arial.ttf",
+                                        "ariali.ttf", nullptr,      "arialbi.ttf", "cour.ttf",    "couri.ttf",
+                                        "courbd.ttf", "courbi.ttf", "symbol.ttf",  "times.ttf",   "wingding.ttf"};
    const Int_t family = number / 10;
-   if (family < 1 || family > 14 || !kFiles[family]) return "arialbd.ttf";
+   if (family < 1 || family > 14 || !kFiles[family])
+      return "arialbd.ttf";
    return kFiles[family];
 }
 
 void TFreeType::SetTextFontNumber(Int_t number) { SetTextFont(FontFileName(number)); }
 
-const char *TFreeType::GetFontName(Int_t i) const
-{
-   return i >= 0 && i < fFontCount ? fFontName[i].c_str() : nullptr;
-}
+const char *TFreeType::GetFontName(Int_t i) const { return i >= 0 && i < fFontCount ? fFontName[i].c_str() : nullptr; }
 
-FT_Face TFreeType::GetCurrentFace() const
-{
+FT_Face TFreeType::GetCurrentFace() const {
    return fCurFontIdx >= 0 && fCurFontIdx < fFontCount ? fFace[fCurFontIdx] : nullptr;
 }
 
-Int_t TFreeType::FallBackToDefault()
-{
+Int_t TFreeType::FallBackToDefault() {
    Warning("TFreeType::SetTextFont", "using default font %s", fFontName[0].c_str());
    fCurFontIdx = 0;
    return 0;
 }
 
-Int_t TFreeType::SetTextFont(const char *name)
-{
-   if (!fLibrary) return 1;
+Int_t TFreeType::SetTextFont(const char *name) {
+   if (!fLibrary)
+      return 1;
    if (!name || !*name) {
       // With nothing loaded there is no font 0 to name or select.
-      if (fFontCount == 0) return 1;
+      if (fFontCount == 0)
+         return 1;
       Warning("TFreeType::SetTextFont", "no font name specified, using default font %s", fFontName[0].c_str());
       fCurFontIdx = 0;
       return 0;
@@ -105,7 +101,8 @@ Int_t TFreeType::SetTextFont(const char *name)
    if (FT_New_Face(fLibrary, path, 0, &face)) {
       Error("TFreeType::SetTextFont", "error loading font %s", path);
       delete[] path;
-      if (face) FT_Done_Face(face);
+      if (face)
+         FT_Done_Face(face);
       return fFontCount == 0 ? 1 : FallBackToDefault();
    }
    delete[] path;
@@ -116,9 +113,9 @@ Int_t TFreeType::SetTextFont(const char *name)
    return 0;
 }
 
-void TFreeType::SetTextSize(Float_t size)
-{
-   if (size < 0) return;
+void TFreeType::SetTextSize(Float_t size) {
+   if (size < 0)
+      return;
    if (fCurFontIdx < 0 || fCurFontIdx >= fFontCount) {
       Error("TFreeType::SetTextSize", "current font index out of bounds");
       // Index 0 is only valid once a font exists; otherwise text stays without a font.
@@ -126,12 +123,13 @@ void TFreeType::SetTextSize(Float_t size)
       return;
    }
    const FT_F26Dot6 t = FT_F26Dot6(int(size * kPointsPerPixel + 0.5)) << 6;
-   if (FT_Set_Char_Size(fFace[fCurFontIdx], t, t, 72, 72)) Error("TFreeType::SetTextSize", "error in FT_Set_Char_Size");
+   if (FT_Set_Char_Size(fFace[fCurFontIdx], t, t, 72, 72))
+      Error("TFreeType::SetTextSize", "error in FT_Set_Char_Size");
 }
 
-void TFreeType::SetGlyphRotation(Float_t angle)
-{
-   if (!fRotMatrix) fRotMatrix = new FT_Matrix;
+void TFreeType::SetGlyphRotation(Float_t angle) {
+   if (!fRotMatrix)
+      fRotMatrix = new FT_Matrix;
    const float a = -(angle * float(M_PI) / 180.f);
    const float s = std::sin(a), c = std::cos(a);
    fRotMatrix->xx = FT_Fixed(c * 65536);
@@ -140,11 +138,12 @@ void TFreeType::SetGlyphRotation(Float_t angle)
    fRotMatrix->yy = fRotMatrix->xx;
 }
 
-UInt_t TFreeType::CharToUnicode(UInt_t code)
-{
+UInt_t TFreeType::CharToUnicode(UInt_t code) {
    FT_Face face = GetCurrentFace();
-   if (!face) return 0;
-   if (fCharMap[fCurFontIdx]) return FT_Get_Char_Index(face, code);
+   if (!face)
+      return 0;
+   if (fCharMap[fCurFontIdx])
+      return FT_Get_Char_Index(face, code);
 
    const bool symbol = fFontName[fCurFontIdx] == "symbol.ttf";
    FT_CharMap chosen = nullptr;
@@ -157,21 +156,23 @@ UInt_t TFreeType::CharToUnicode(UInt_t code)
    }
    if (chosen) {
       fCharMap[fCurFontIdx] = chosen;
-      if (FT_Set_Charmap(face, chosen)) Error("TFreeType::CharToUnicode", "error in FT_Set_CharMap");
+      if (FT_Set_Charmap(face, chosen))
+         Error("TFreeType::CharToUnicode", "error in FT_Set_CharMap");
    }
    return FT_Get_Char_Index(face, code);
 }
 
-void TFreeType::ConvertString(const char *text)
-{
+void TFreeType::ConvertString(const char *text) {
    fNumGlyphs = 0;
    fTBlankW = 0;
    FT_Face face = GetCurrentFace();
-   if (!text || !face) return;
+   if (!text || !face)
+      return;
    Int_t blanks = 0;
    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p && fNumGlyphs < kMaxGlyphs; ++p) {
       const UInt_t index = CharToUnicode(*p);
-      if (index) fGlyphs[fNumGlyphs++].fIndex = index;
+      if (index)
+         fGlyphs[fNumGlyphs++].fIndex = index;
       // Glyph 3 is the blank of TrueType fonts.
       blanks = index == 3 ? blanks + 1 : 0;
    }
@@ -179,15 +180,16 @@ void TFreeType::ConvertString(const char *text)
       fTBlankW = blanks * Int_t(face->glyph->advance.x >> 6);
 }
 
-void TFreeType::PlaceGlyphs()
-{
+void TFreeType::PlaceGlyphs() {
    fWidth = 0;
    fAscent = 0;
    fCBox.xMin = fCBox.yMin = 32000;
    fCBox.xMax = fCBox.yMax = -32000;
    FT_Face face = GetCurrentFace();
-   if (!face) return;
-   if (!fRotMatrix) SetGlyphRotation(0);
+   if (!face)
+      return;
+   if (!fRotMatrix)
+      SetGlyphRotation(0);
 
    const FT_Int32 flags = LoadFlags();
    const FT_UInt kerningMode = fHinting ? FT_KERNING_DEFAULT : FT_KERNING_UNFITTED;
@@ -197,23 +199,28 @@ void TFreeType::PlaceGlyphs()
       if (fKerning) {
          if (previous) {
             FT_Vector kern;
-            if (FT_Get_Kerning(face, previous, glyph.fIndex, kerningMode, &kern) == 0) fWidth += Int_t(kern.x);
+            if (FT_Get_Kerning(face, previous, glyph.fIndex, kerningMode, &kern) == 0)
+               fWidth += Int_t(kern.x);
          }
          previous = glyph.fIndex;
       }
       FT_Vector origin = {fWidth, 0};
-      if (FT_Load_Glyph(face, glyph.fIndex, flags)) continue;
+      if (FT_Load_Glyph(face, glyph.fIndex, flags))
+         continue;
       FT_Glyph image = nullptr;
-      if (FT_Get_Glyph(face->glyph, &image)) continue;
+      if (FT_Get_Glyph(face->glyph, &image))
+         continue;
       // The image of the string placed before is not needed any more.
-      if (glyph.fImage) FT_Done_Glyph(glyph.fImage);
+      if (glyph.fImage)
+         FT_Done_Glyph(glyph.fImage);
       glyph.fImage = image;
       glyph.fPos = origin;
       fWidth += Int_t(face->glyph->advance.x);
       fAscent = std::max(fAscent, Int_t(face->glyph->metrics.horiBearingY));
 
       FT_Vector_Transform(&glyph.fPos, fRotMatrix);
-      if (FT_Glyph_Transform(glyph.fImage, fRotMatrix, &glyph.fPos)) continue;
+      if (FT_Glyph_Transform(glyph.fImage, fRotMatrix, &glyph.fPos))
+         continue;
       FT_BBox box;
       FT_Glyph_Get_CBox(glyph.fImage, FT_GLYPH_BBOX_PIXELS, &box);
       fCBox.xMin = std::min(fCBox.xMin, box.xMin);
@@ -223,8 +230,7 @@ void TFreeType::PlaceGlyphs()
    }
 }
 
-void TFreeType::MeasureString(UInt_t &w, UInt_t &h, const char *text)
-{
+void TFreeType::MeasureString(UInt_t &w, UInt_t &h, const char *text) {
    SetGlyphRotation(0);
    ConvertString(text);
    PlaceGlyphs();

@@ -71,8 +71,7 @@ public:
 
    /// Called by the pad widget around its painting: (x, y) is where pixel (0, 0) of the pad's
    /// drawing area lies in the window.
-   void BeginDrawing(int x, int y)
-   {
+   void BeginDrawing(int x, int y) {
       fDrawing = true;
       fOriginX = x;
       fOriginY = y;

@@ -38,8 +38,7 @@ class Orv_Histogram_Display : public Fl_TPad, public sigc::trackable {
   const TH1* fSource = nullptr;
   /// Shown x range and vertical scaling, as the owner's values say; they take effect at the next
   /// SetHistogram.
-  void SetDisplayRange(double min, double max)
-  {
+  void SetDisplayRange(double min, double max) {
     fDisplayMin = min;
     fDisplayMax = max;
   }

@@ -66,8 +66,11 @@ TEST_F(About, AClickAnywhereClosesIt) {
     const char* what;
     int x, y;
   };
-  const Place places[] = {{"title", 165, 22},        {"version", 165, 45}, {"brief description", 20, 90},
-                          {"description", 120, 130}, {"empty corner", 320, 195}};
+  const Place places[] = {{"title", 165, 22},
+                          {"version", 165, 45},
+                          {"brief description", 20, 90},
+                          {"description", 120, 130},
+                          {"empty corner", 320, 195}};
   for (const Place& place : places) {
     const Session session = RunAbout([&](AboutWindow& window) { ClickAt(&window, place.x, place.y); });
     EXPECT_FALSE(session.timedOut) << place.what;

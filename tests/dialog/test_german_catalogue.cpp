@@ -1,10 +1,9 @@
 // LANGUAGE=de shows the windows in German from the catalogue the build made,
 // also in a program that never chose a locale. Writes screenshots for people
 // to look at into build/screenshots.
-#include <gtest/gtest.h>
-
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
+#include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>

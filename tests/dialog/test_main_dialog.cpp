@@ -4,9 +4,9 @@
 #include <FL/Fl.H>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -32,12 +32,12 @@ TEST(PreviewGeometry, ScalesLevelsPercentagesAndFit) {
     int deepest, halvings;
     double residual;
   } levels[] = {
-      {1, 8, 0, 1.0},     // full resolution, m = 1
-      {3, 8, 1, 1.5},     // one halving, m = 1.5
-      {8, 8, 3, 1.0},     //
-      {1000, 3, 3, 125},  // beyond the pyramid: its coarsest level, shrunk by the canvas
-      {0.25, 8, 0, 0.25}, // below 1: level 0 magnified
-      {0, 8, 0, 1.0},     // nonsense scales count as 1
+      {1, 8, 0, 1.0},      // full resolution, m = 1
+      {3, 8, 1, 1.5},      // one halving, m = 1.5
+      {8, 8, 3, 1.0},      //
+      {1000, 3, 3, 125},   // beyond the pyramid: its coarsest level, shrunk by the canvas
+      {0.25, 8, 0, 0.25},  // below 1: level 0 magnified
+      {0, 8, 0, 1.0},      // nonsense scales count as 1
   };
   for (const Case& c : levels) {
     const orv::PreviewLevel level = orv::PreviewLevelFor(c.scale, c.deepest);
@@ -84,9 +84,9 @@ TEST_F(MainDialog, TheWindowHoldsTheTreeWithItsTextsAndStartsOnTheCompressorTab)
   EXPECT_EQ(tabs.x(), 5);
   EXPECT_EQ(tabs.w(), 330);
   // Every parameter column can be scrolled to its end inside the tab group.
-  for (OrvMappingBase* panel : {static_cast<OrvMappingBase*>(&tabs.Simplex()),
-                                static_cast<OrvMappingBase*>(&tabs.Receptor()),
-                                static_cast<OrvMappingBase*>(&tabs.Compressor())}) {
+  for (OrvMappingBase* panel :
+       {static_cast<OrvMappingBase*>(&tabs.Simplex()), static_cast<OrvMappingBase*>(&tabs.Receptor()),
+        static_cast<OrvMappingBase*>(&tabs.Compressor())}) {
     Fl_Scroll* area = panel == &tabs.Simplex()    ? tabs.Simplex().parameterArea
                       : panel == &tabs.Receptor() ? tabs.Receptor().parameterArea
                                                   : tabs.Compressor().parameterArea;

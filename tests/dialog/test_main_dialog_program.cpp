@@ -2,22 +2,22 @@
 // photograph under the X server, driven with xdotool, looked at through
 // screenshots of its window.
 #include <gtest/gtest.h>
-#include <vigra/impex.hxx>
-#include <vigra/multi_array.hxx>
-#include <vigra/stdimage.hxx>
 
 #include <chrono>
 #include <cmath>
-#include <map>
-#include <sstream>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <vector>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+#include <vigra/impex.hxx>
+#include <vigra/multi_array.hxx>
+#include <vigra/stdimage.hxx>
 
 #include "hostapp/RunProgram.h"
 #include "platform/TestEnvironment.h"
@@ -123,8 +123,8 @@ void Drag(Window window, int x0, int y, int x1) {
   const std::string w = std::to_string(window);
   Shell("xdotool mousemove --window " + w + " " + std::to_string(x0) + " " + std::to_string(y) +
         " mousedown 1 sleep 0.2 mousemove --window " + w + " " + std::to_string((x0 + x1) / 2) + " " +
-        std::to_string(y) + " sleep 0.2 mousemove --window " + w + " " + std::to_string(x1) + " " +
-        std::to_string(y) + " sleep 0.2 mouseup 1");
+        std::to_string(y) + " sleep 0.2 mousemove --window " + w + " " + std::to_string(x1) + " " + std::to_string(y) +
+        " sleep 0.2 mouseup 1");
 }
 
 // The preview once it has changed from `before` and stopped changing.
@@ -379,8 +379,7 @@ TEST_F(MainDialogProgram, OkStoresTheSettingsThatTheNextRunsUse) {
     AwaitNewPreview(screen, window, vigra::BRGBImage(kPreview.w, kPreview.h));
     fresh = AwaitStillPreview(screen, window);
     SaveShot(screen, window, "settings-fresh.png");
-    Shell("xdotool windowmove " + std::to_string(window) + " 60 40 windowsize " + std::to_string(window) +
-          " 1100 720");
+    Shell("xdotool windowmove " + std::to_string(window) + " 60 40 windowsize " + std::to_string(window) + " 1100 720");
     Click(window, kTabX[1], kTabY);
     const vigra::BRGBImage receptor = AwaitNewPreview(screen, window, fresh);
     Drag(window, 143, 335, 200);

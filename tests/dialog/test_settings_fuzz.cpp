@@ -21,17 +21,56 @@ std::string Text(const orv::SettingsObject& document) {
 }
 
 // Pieces a hand-edited or damaged file might hold.
-const char* const kTokens[] = {
-    "1e308",   "-1e308", "NaN",        "-0.0",      "1e-320",       "99999999999999999999", "-5",
-    "0",       "1",      "2147483648", "\"\"",      "null",         "true",                 "[",
-    "]",       "{",      "}",          ",",         ":",            "\"Curve\"",            "\"Active\"",
-    "\"Receptor\"",     "\"load\"",    "\"scale\"", "\"Orvelline\"", "[0.5]",               "[0.0, 1e308, 1.0, -1e308]",
-    "\"\\u0000\"",      "\"\\ud800\""};
+const char* const kTokens[] = {"1e308",
+                               "-1e308",
+                               "NaN",
+                               "-0.0",
+                               "1e-320",
+                               "99999999999999999999",
+                               "-5",
+                               "0",
+                               "1",
+                               "2147483648",
+                               "\"\"",
+                               "null",
+                               "true",
+                               "[",
+                               "]",
+                               "{",
+                               "}",
+                               ",",
+                               ":",
+                               "\"Curve\"",
+                               "\"Active\"",
+                               "\"Receptor\"",
+                               "\"load\"",
+                               "\"scale\"",
+                               "\"Orvelline\"",
+                               "[0.5]",
+                               "[0.0, 1e308, 1.0, -1e308]",
+                               "\"\\u0000\"",
+                               "\"\\ud800\""};
 
 // Values in place of a number keep the document readable and reach the readers.
-const char* const kValues[] = {"1e308", "-1e308", "-0.0", "1e-320", "99999999999999999999", "-5", "0", "1",
-                               "2147483648", "-2147483649", "\"\"", "null", "true", "{}", "[]", "[0.5]",
-                               "[0.0, 1e308, 1.0, -1e308]", "[1, 0, 0, 1, 0.5, 0.5]", "\"Receptor\""};
+const char* const kValues[] = {"1e308",
+                               "-1e308",
+                               "-0.0",
+                               "1e-320",
+                               "99999999999999999999",
+                               "-5",
+                               "0",
+                               "1",
+                               "2147483648",
+                               "-2147483649",
+                               "\"\"",
+                               "null",
+                               "true",
+                               "{}",
+                               "[]",
+                               "[0.5]",
+                               "[0.0, 1e308, 1.0, -1e308]",
+                               "[1, 0, 0, 1, 0.5, 0.5]",
+                               "\"Receptor\""};
 
 std::string Nested(int depth) { return std::string(depth, '[') + "0" + std::string(depth, ']'); }
 
@@ -59,8 +98,8 @@ std::string Mutate(std::string text, std::mt19937& random) {
         const size_t digit = text.find_first_of("0123456789", at);
         if (digit == std::string::npos) break;
         const size_t end = text.find_first_not_of("0123456789.e+-", digit);
-        const std::string value = pick(20) == 0 ? Nested(1 + static_cast<int>(pick(5000)))
-                                                : std::string(kValues[pick(std::size(kValues))]);
+        const std::string value =
+            pick(20) == 0 ? Nested(1 + static_cast<int>(pick(5000))) : std::string(kValues[pick(std::size(kValues))]);
         text.replace(digit, end == std::string::npos ? std::string::npos : end - digit, value);
       }
     }

@@ -3,9 +3,8 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Window.H>
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -129,12 +128,14 @@ TEST_F(StoredSettings, WhatAStoredDocumentDoesToTheNextRun) {
          receptorBrightness(d, 8.0);
        }),
        {1000, 665, 0, 1.0, OrvellineUI::kCompressor}},
-      {"Active names a tab exactly", with([](SettingsObject& d) { d["Orvelline"]["Active"] = "Receptor"; }),
+      {"Active names a tab exactly",
+       with([](SettingsObject& d) { d["Orvelline"]["Active"] = "Receptor"; }),
        {1200, 800, 1, 1.0, OrvellineUI::kReceptor}},
       {"any other Active leaves the Compressor",
        with([](SettingsObject& d) { d["Orvelline"]["Active"] = "receptor"; }),
        {1200, 800, 1, 1.0, OrvellineUI::kCompressor}},
-      {"a real scale below 1", with([](SettingsObject& d) { d["scale"] = 0.25; }),
+      {"a real scale below 1",
+       with([](SettingsObject& d) { d["scale"] = 0.25; }),
        {1200, 800, 1, 0.25, OrvellineUI::kCompressor}},
       {"no Orvelline: operator defaults, the rest applied",
        with([&](SettingsObject& d) {
@@ -143,7 +144,8 @@ TEST_F(StoredSettings, WhatAStoredDocumentDoesToTheNextRun) {
          d["360 Pano"] = 1;
        }),
        {1200, 800, 1, 3.0, OrvellineUI::kCompressor, 5.0, 1}},
-      {"parameters of the operators", with([&](SettingsObject& d) { receptorBrightness(d, 7.5); }),
+      {"parameters of the operators",
+       with([&](SettingsObject& d) { receptorBrightness(d, 7.5); }),
        {1200, 800, 1, 1.0, OrvellineUI::kCompressor, 7.5}},
       // Members of another type count as absent.
       {"wrong types",
@@ -155,18 +157,22 @@ TEST_F(StoredSettings, WhatAStoredDocumentDoesToTheNextRun) {
          d["Orvelline"]["Active"] = 1;
        }),
        {1000, 665, 1, 1.0, OrvellineUI::kCompressor}},
-      {"a missing coordinate keeps its default", with([](SettingsObject& d) { d.erase("dialog_w"); }),
+      {"a missing coordinate keeps its default",
+       with([](SettingsObject& d) { d.erase("dialog_w"); }),
        {1000, 800, 1, 1.0, OrvellineUI::kCompressor}},
       // Out of range: brought into what the window and the canvas can show.
-      {"huge scale and size", with([](SettingsObject& d) {
+      {"huge scale and size",
+       with([](SettingsObject& d) {
          d["scale"] = 1e308;
          d["dialog_w"] = int64_t(1) << 40;
          d["dialog_h"] = -5;
        }),
        {32767, 665, 1, 1024.0, OrvellineUI::kCompressor}},
-      {"negative and tiny scales", with([](SettingsObject& d) { d["scale"] = -2.0; }),
+      {"negative and tiny scales",
+       with([](SettingsObject& d) { d["scale"] = -2.0; }),
        {1200, 800, 1, 1.0, OrvellineUI::kCompressor}},
-      {"tiny scale", with([](SettingsObject& d) { d["scale"] = 1e-300; }),
+      {"tiny scale",
+       with([](SettingsObject& d) { d["scale"] = 1e-300; }),
        {1200, 800, 1, 1.0 / 64, OrvellineUI::kCompressor}},
       {"operator values beyond their sliders",
        with([&](SettingsObject& d) {
@@ -183,13 +189,14 @@ TEST_F(StoredSettings, WhatAStoredDocumentDoesToTheNextRun) {
        }),
        {1200, 800, 1, 1.0, OrvellineUI::kCompressor}},
       // Of repeated keys the first counts, as a reader that looks members up does.
-      {"repeated keys", "{\"load\" : 1, \"dialog_w\" : 1100, \"dialog_w\" : 1500, \"load\" : 0}",
+      {"repeated keys",
+       "{\"load\" : 1, \"dialog_w\" : 1100, \"dialog_w\" : 1500, \"load\" : 0}",
        {1100, 665, 1, 1.0, OrvellineUI::kCompressor}},
       {"cut short", with([](SettingsObject&) {}).substr(0, 200), {1000, 665, 1, 1.0, OrvellineUI::kCompressor}},
       {"not an object", "[1, 2, 3]", {1000, 665, 1, 1.0, OrvellineUI::kCompressor}},
       {"NaN by hand", "{\"dialog_w\" : 1100, \"scale\" : NaN}", {1000, 665, 1, 1.0, OrvellineUI::kCompressor}},
-      {"deeply nested", "{\"dialog_w\" : 1100, \"Orvelline\" : " + std::string(100000, '[') +
-                            std::string(100000, ']') + "}",
+      {"deeply nested",
+       "{\"dialog_w\" : 1100, \"Orvelline\" : " + std::string(100000, '[') + std::string(100000, ']') + "}",
        {1100, 665, 1, 1.0, OrvellineUI::kCompressor}},
   };
   for (const Case& c : cases) {
@@ -206,7 +213,8 @@ TEST_F(StoredSettings, WhatAStoredDocumentDoesToTheNextRun) {
     EXPECT_EQ(context->Stage().Panorama(), c.expect.panorama);
     const SettingsObject now = orv::CollectSettings(*context);
     for (const char* name : {"Simplex", "Receptor", "Compressor"})
-      EXPECT_EQ(now["Orvelline"][name]["PostProcessing"]["Curve"], defaults["Orvelline"][name]["PostProcessing"]["Curve"])
+      EXPECT_EQ(now["Orvelline"][name]["PostProcessing"]["Curve"],
+                defaults["Orvelline"][name]["PostProcessing"]["Curve"])
           << name;
     EXPECT_TRUE(context->Ready());
   }

@@ -2,10 +2,10 @@
 // The plug-in's entry points as linked into the test, driven by the same host
 // code the stand-alone program uses.
 
+#include <string>
+
 #include "host/PluginExports.h"
 #include "hostapp/PluginLoader.h"
-
-#include <string>
 
 inline orvhost::PluginEntryPoints LinkedPlugin() {
   orvhost::PluginEntryPoints entries;
@@ -39,4 +39,3 @@ inline orvhost::Document PatternDocument(int width, int height, int depth) {
       }
   return document;
 }
-

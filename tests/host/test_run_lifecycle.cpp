@@ -2,11 +2,11 @@
 // invocation, driven call by call as a host does.
 #include <gtest/gtest.h>
 
+#include "MainDialogDriver.h"
 #include "host/HostRecord.h"
+#include "host/LinkedPlugin.h"
 #include "host/ResultCodes.h"
 #include "host/RunLifecycle.h"
-#include "host/LinkedPlugin.h"
-#include "MainDialogDriver.h"
 #include "platform/Display.h"
 
 namespace {
@@ -65,7 +65,8 @@ TEST_F(Invocation, TheDialogRunEndsWithOkCancelOrTheWindowsCloseButton) {
     DialogAnswer answer;
     int16_t result;
     bool written;
-  } cases[] = {{DialogAnswer::Ok, 0, true}, {DialogAnswer::Cancel, orv::kResultCancelled, false},
+  } cases[] = {{DialogAnswer::Ok, 0, true},
+               {DialogAnswer::Cancel, orv::kResultCancelled, false},
                {DialogAnswer::CloseWindow, orv::kResultCancelled, false}};
   for (const auto& c : cases) {
     MakeHost({});
@@ -119,8 +120,8 @@ TEST_F(Invocation, PlaybackInfoOfAHostDescriptorOverridesTheFlag) {
     gDataHandle = host->DataWord();
     gResult = host->ResultWord();
     ASSERT_NE(orv::LockDataHandle(), nullptr);
-    EXPECT_EQ(orv::ReadDescriptor(), c.dialog) << "descriptor " << c.descriptor << ", play info " << c.playInfo
-                                              << ", flag " << int(c.flag);
+    EXPECT_EQ(orv::ReadDescriptor(), c.dialog)
+        << "descriptor " << c.descriptor << ", play info " << c.playInfo << ", flag " << int(c.flag);
     if (c.descriptor) {
       EXPECT_EQ(host->Record()->descriptorParameters->descriptor, nullptr) << "read and disposed";
     }
@@ -184,8 +185,7 @@ TEST_F(Invocation, ContinueClearsTheRectanglesOfTheCoordinateSizeInUse) {
     Call(DoContinue);
     const OrvRect16 rect16 = record->outRect;
     const OrvRect32 rect32 = record->bigDocumentData->outRect32;
-    EXPECT_EQ(rect16.bottom == 0 && rect16.right == 0 && record->inRect.right == 0 && record->maskRect.right == 0,
-              !big)
+    EXPECT_EQ(rect16.bottom == 0 && rect16.right == 0 && record->inRect.right == 0 && record->maskRect.right == 0, !big)
         << "big " << big;
     EXPECT_EQ(rect32.bottom == 0 && rect32.right == 0 && record->bigDocumentData->inRect32.right == 0 &&
                   record->bigDocumentData->maskRect32.right == 0,

@@ -28,8 +28,8 @@ TEST(TileGrid, SplitsIntoTilesOf300WithNarrowLastOnes) {
   struct Case {
     int width, height, count, lastWidth, lastHeight;
   } cases[] = {
-      {301, 300, 2, 1, 300}, {300, 300, 1, 300, 300}, {1, 1, 1, 1, 1}, {2700, 1500, 45, 300, 300},
-      {0, 300, 0, 0, 300},   {599, 601, 6, 299, 1},
+      {301, 300, 2, 1, 300},      {300, 300, 1, 300, 300}, {1, 1, 1, 1, 1},
+      {2700, 1500, 45, 300, 300}, {0, 300, 0, 0, 300},     {599, 601, 6, 299, 1},
   };
   for (const Case& c : cases) {
     const orv::TileGrid grid{c.width, c.height};
@@ -72,9 +72,8 @@ TEST(TileRender, EveryPixelOfEveryPlaneIsWrittenOnceAndMappedAlike) {
     int width, height, depth;
     bool big;
     const char* op;
-  } cases[] = {{301, 300, 8, false, "Receptor"}, {301, 300, 16, false, "Simplex"},
-               {301, 300, 32, false, "Receptor"}, {650, 320, 16, true, "Receptor"},
-               {1, 1, 8, false, "Simplex"},       {3, 601, 32, false, "Receptor"}};
+  } cases[] = {{301, 300, 8, false, "Receptor"}, {301, 300, 16, false, "Simplex"}, {301, 300, 32, false, "Receptor"},
+               {650, 320, 16, true, "Receptor"}, {1, 1, 8, false, "Simplex"},      {3, 601, 32, false, "Receptor"}};
   for (const Case& c : cases) {
     const Document input = PatternDocument(c.width, c.height, c.depth);
     orvhost::HostOptions options;

@@ -28,9 +28,7 @@ std::string ReadBytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteBytes(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // An 8-bit binary PNM with a smooth pattern.
 void WritePnm(const fs::path& path, int width, int height) {
@@ -111,8 +109,8 @@ TEST_F(CommandLine, BadInputIsOneLineNamingTheFileAndWritesNothing) {
   fs::create_directory(dir / "folder.exr");
   WriteBytes(dir / "out.png", "keep me");
 
-  const std::vector<std::string> inputs = {"missing.exr", "garbage.exr", "empty.png", "zero.ppm", "truncated.ppm",
-                                           "folder.exr"};
+  const std::vector<std::string> inputs = {"missing.exr", "garbage.exr",   "empty.png",
+                                           "zero.ppm",    "truncated.ppm", "folder.exr"};
   for (const std::string& name : inputs) {
     const std::string input = (dir / name).string();
     const ProgramRun run = RunOrvelline({input, (dir / "out.png").string()}, kHeadless);
@@ -414,8 +412,7 @@ TEST_F(CommandLine, TerminatingSignalsLeaveTheFolderAsItWas) {
     const char* waitFor;  // on stderr
   } cases[] = {{SIGTERM, "100%"}, {SIGHUP, "%"}};
   for (const Case& c : cases) {
-    Program program({OrvellinePath(), "--progress", (dir / "big.ppm").string(), (dir / "out.png").string()},
-                    kHeadless);
+    Program program({OrvellinePath(), "--progress", (dir / "big.ppm").string(), (dir / "out.png").string()}, kHeadless);
     ASSERT_TRUE(program.WaitForError(c.waitFor));
     if (c.signal == SIGTERM) std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the encoder is busy
     program.Signal(c.signal);

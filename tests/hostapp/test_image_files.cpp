@@ -50,8 +50,8 @@ Picture Unit(const orvhost::DecodedImage& image) {
 
 // The original as a binary PPM with the given maximum (1 or 2 bytes per sample).
 std::string Ppm(const Picture& p, int maxValue) {
-  std::string bytes = "P6\n" + std::to_string(p.width) + " " + std::to_string(p.height) + "\n" +
-                      std::to_string(maxValue) + "\n";
+  std::string bytes =
+      "P6\n" + std::to_string(p.width) + " " + std::to_string(p.height) + "\n" + std::to_string(maxValue) + "\n";
   for (float v : p.rgb) {
     const int code = static_cast<int>(std::lround(v * maxValue));
     if (maxValue > 255) bytes.push_back(static_cast<char>(code >> 8));
@@ -227,8 +227,9 @@ TEST_F(ImageFiles, FloatOpenExrKeepsItsRangeAndFindsItsColourChannels) {
   WriteExr(dir / "moved.exr", {"R", "G", "B"}, rgb, 0, -7);
   ExpectMatches(dir / "moved.exr", {original, 0, 0, 32});
   // Layers only: the first with R, G and B is taken, and the user is told which.
-  WriteExr(dir / "layers.exr", {"depth.Z", "diffuse.R", "diffuse.G", "diffuse.B", "diffuse.A"},
-           [&](int i, int c) { return c == 0 ? 7.0f : c == 4 ? 1.0f : rgb(i, c - 1); });
+  WriteExr(dir / "layers.exr", {"depth.Z", "diffuse.R", "diffuse.G", "diffuse.B", "diffuse.A"}, [&](int i, int c) {
+    return c == 0 ? 7.0f : c == 4 ? 1.0f : rgb(i, c - 1);
+  });
   ExpectMatches(dir / "layers.exr", {original, 0, 0, 32});
   EXPECT_NE(orvhost::DecodeImageFile((dir / "layers.exr").string()).note.find("layer \"diffuse\""), std::string::npos);
   // Luminance only is grey.

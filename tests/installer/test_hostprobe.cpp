@@ -1,7 +1,6 @@
 // The installer's window as a user meets it, driven by toolkit events.
-#include <gtest/gtest.h>
-
 #include <FL/Fl_Window.H>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
@@ -20,8 +19,7 @@ struct Outcome {
 
 // Runs the installer on `fake`; `user` acts on the shown window (it must end
 // with "Next >" or a close request).
-Outcome RunOn(const FakePrefix& fake, const std::function<void(hostprobe&)>& user,
-              FolderChooser chooser = nullptr) {
+Outcome RunOn(const FakePrefix& fake, const std::function<void(hostprobe&)>& user, FolderChooser chooser = nullptr) {
   Outcome outcome;
   orv::InstallerHooks hooks;
   hooks.alert = [&](const std::string& message) { outcome.alerts.push_back(message); };

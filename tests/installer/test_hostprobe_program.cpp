@@ -19,8 +19,9 @@ std::string Shell(const std::string& command) { return ShellOutput(command); }
 // other than `except`, once it is there.
 std::string WaitForWindow(const std::string& except = "") {
   for (int i = 0; i < 100; ++i) {
-    const std::string id = Shell("xdotool search --onlyvisible --name '^Orvelline Plug-In 3.0.1$' 2>/dev/null | grep -vx '" +
-                                 (except.empty() ? "-" : except) + "' | head -1");
+    const std::string id =
+        Shell("xdotool search --onlyvisible --name '^Orvelline Plug-In 3.0.1$' 2>/dev/null | grep -vx '" +
+              (except.empty() ? "-" : except) + "' | head -1");
     if (!id.empty()) return id;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -48,9 +49,9 @@ class HostprobeProgram : public testing::Test {
 
   /// Starts hostprobe on `fake` in English; empty when it shows no window.
   std::string Start(const FakePrefix& fake) {
-    program_ = std::make_unique<Program>(std::vector<std::string>{kProgram},
-                                         std::map<std::string, std::string>{{"WINEPREFIX", fake.Root().string()},
-                                                                            {"LANGUAGE", ""}});
+    program_ = std::make_unique<Program>(
+        std::vector<std::string>{kProgram},
+        std::map<std::string, std::string>{{"WINEPREFIX", fake.Root().string()}, {"LANGUAGE", ""}});
     return WaitForWindow();
   }
 

@@ -1,6 +1,6 @@
 // Copying the plug-in file into the confirmed folders, and saying which failed.
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -38,7 +38,9 @@ TEST(WineRegistry, ValueFormsAsWineWritesThem) {
       {R"("applicationpath"="C:\\a")", "C:\\a"},  // names ignore case
       {R"("ApplicationPath"="C:\\Programme\\M\x00fcller \"CS3\"\\")", "C:\\Programme\\M\xC3\xBCller \"CS3\"\\"},
       {R"("ApplicationPath"="C:\\\xd83d\xde00")", "C:\\\xF0\x9F\x98\x80"},  // a surrogate pair
-      {R"("ApplicationPath"="tab\there\101")", "tab\there" "A"},
+      {R"("ApplicationPath"="tab\there\101")",
+       "tab\there"
+       "A"},
       {R"("ApplicationPath"=str(2):"%ProgramFiles%\\Adobe\\")", "%ProgramFiles%\\Adobe\\"},
       {"\"ApplicationPath\"=hex(2):43,00,3a,00,5c,00,50,00,\\\n  53,00,5c,00,00,00", "C:\\PS\\"},
       {R"("ApplicationPath"=dword:00000001)", std::nullopt},
@@ -65,15 +67,19 @@ TEST(WineRegistry, KeysIgnoreCaseAndOthersAreNotKept) {
 TEST(WineRegistry, A64BitPrefixShowsThe32BitView) {
   TempFolder folder;
   const WineRegistry registry =
-      LoadText(folder, std::string(kHeader) + "#arch=win64\n\n[Software\\\\Adobe\\\\Photoshop\\\\10.0] 1\n\"A\"=\"64\"\n"
-                                              "[Software\\\\Wow6432Node\\\\Adobe\\\\Photoshop\\\\10.0] 1\n\"A\"=\"32\"\n");
+      LoadText(folder, std::string(kHeader) +
+                           "#arch=win64\n\n[Software\\\\Adobe\\\\Photoshop\\\\10.0] 1\n\"A\"=\"64\"\n"
+                           "[Software\\\\Wow6432Node\\\\Adobe\\\\Photoshop\\\\10.0] 1\n\"A\"=\"32\"\n");
   EXPECT_EQ(registry.ReadString(kKey, "A"), "32");
 }
 
 TEST(WineRegistry, DamagedFilesGiveAClearErrorOrNothing) {
   TempFolder folder;
   // Refused with a sentence naming the file.
-  for (const std::string& text : {std::string("\x7f" "ELF\x02\x01\x01", 7), std::string(), std::string("REGEDIT4\n")}) {
+  for (const std::string& text : {std::string("\x7f"
+                                              "ELF\x02\x01\x01",
+                                              7),
+                                  std::string(), std::string("REGEDIT4\n")}) {
     try {
       LoadText(folder, text);
       ADD_FAILURE() << "accepted a file that is no Wine registry";
@@ -89,11 +95,11 @@ TEST(WineRegistry, DamagedFilesGiveAClearErrorOrNothing) {
   // Readable but damaged: whatever cannot be parsed is simply not there.
   std::string binary(4096, '\0');
   for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 7919) & 0xff);
-  for (const std::string& body : {std::string("[Software\\\\Adobe\\\\Photoshop\\\\10.0"),  // cut inside a key
-                                 std::string("[Software\\\\Adobe\\\\Photoshop\\\\10.0] 1\n\"ApplicationPath\""),
-                                 std::string("[Software\\\\Adobe\\\\Photoshop\\\\10.0] 1\n\"ApplicationPath\"=hex(2):\\"),
-                                 std::string("[Software\\\\Adobe\\\\Photoshop\\\\10.0] 1\n\"A\\"), binary,
-                                 std::string(300000, '[')}) {
+  for (const std::string& body :
+       {std::string("[Software\\\\Adobe\\\\Photoshop\\\\10.0"),  // cut inside a key
+        std::string("[Software\\\\Adobe\\\\Photoshop\\\\10.0] 1\n\"ApplicationPath\""),
+        std::string("[Software\\\\Adobe\\\\Photoshop\\\\10.0] 1\n\"ApplicationPath\"=hex(2):\\"),
+        std::string("[Software\\\\Adobe\\\\Photoshop\\\\10.0] 1\n\"A\\"), binary, std::string(300000, '[')}) {
     EXPECT_EQ(LoadText(folder, std::string(kHeader) + body).ReadString(kKey, "ApplicationPath"), std::nullopt);
   }
 }

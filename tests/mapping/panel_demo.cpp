@@ -6,10 +6,9 @@
 
 #include <cmath>
 #include <cstring>
-
-#include "WindowScreenshot.h"
 #include <memory>
 
+#include "WindowScreenshot.h"
 #include "compressor/compressorMappingUI.h"
 #include "mapping/receptorMappingUI.h"
 
@@ -40,7 +39,8 @@ int main(int argc, char** argv) {
   if (auto* receptor = dynamic_cast<receptorMappingUI*>(panel.get())) {
     receptor->SetStatistics({std::exp2(-9.5), std::exp2(5.5), std::exp2(-6.0)});
   }
-  if (auto* gradient = dynamic_cast<compressorMappingUI*>(panel.get())) gradient->SetSourceRange(std::exp2(-9.5), std::exp2(5.5));
+  if (auto* gradient = dynamic_cast<compressorMappingUI*>(panel.get()))
+    gradient->SetSourceRange(std::exp2(-9.5), std::exp2(5.5));
   vigra::BasicImage<float> output(w, h);
   panel->ApplyOperator(output, {level}, true);
 

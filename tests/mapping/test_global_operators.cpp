@@ -126,7 +126,7 @@ TEST(MapToOutput, CurveValueSetsTheLuminanceAndColourKeepsItsRatio) {
   } cases[] = {
       {-8.0, {0, 0, 0}},
       {-1.0, {32639.0f / m, 2 * 32639.0f / m, 3 * 32639.0f / m}},  // (0.5 − 2^−8)/(1 − 2^−8) · 65535 = 32639
-      {0.0, {65535 / m, 65535, 65535}},                             // limited at white
+      {0.0, {65535 / m, 65535, 65535}},                            // limited at white
       {2.0, {65535, 65535, 65535}},
   };
   for (const Case& c : cases) {
@@ -179,10 +179,8 @@ TEST(Rgbe, PacksAndUnpacks) {
     std::array<float, 3> rgb;
     Bytes packed;
   } cases[] = {
-      {{1, 0, 0}, {128, 1, 1, 129}},
-      {{0, 0, 0}, {0, 0, 0, 0}},
-      {{1e-33f, 5e-33f, 0}, {0, 0, 0, 0}},
-      {{65535, 32768, 1}, {255, 128, 1, 144}},
+      {{1, 0, 0}, {128, 1, 1, 129}},          {{0, 0, 0}, {0, 0, 0, 0}},
+      {{1e-33f, 5e-33f, 0}, {0, 0, 0, 0}},    {{65535, 32768, 1}, {255, 128, 1, 144}},
       {{-1, 0.5f, 0.25f}, {1, 128, 64, 128}},
   };
   for (const Case& c : cases) EXPECT_EQ(orv::PackRGBE(c.rgb[0], c.rgb[1], c.rgb[2]), c.packed);

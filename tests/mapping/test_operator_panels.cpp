@@ -8,9 +8,9 @@
 #include "mapping/AutoLevels.h"
 #include "mapping/PostProcessing.h"
 #include "mapping/Pyramid.h"
-#include "mapping/ToneCurve.h"
 #include "mapping/ReceptorOperator.h"
 #include "mapping/SimplexOperator.h"
+#include "mapping/ToneCurve.h"
 #include "mapping/receptorMappingUI.h"
 #include "mapping/simplexMappingUI.h"
 
@@ -217,7 +217,8 @@ TEST(OperatorPanels, TheCurveTableFromAnOverviewNeedsNoWidget) {
   struct Case {
     float (*value)(int, int);
     double black, white;
-  } cases[] = {{Ramp, 1.0, 1.0}, {Ramp, 1.25, 0.5}, {[](int x, int y) { return -9.0f + 0.75f * x - 0.1f * y; }, 0.8, 1.0}};
+  } cases[] = {
+      {Ramp, 1.0, 1.0}, {Ramp, 1.25, 0.5}, {[](int x, int y) { return -9.0f + 0.75f * x - 0.1f * y; }, 0.8, 1.0}};
   for (const Case& c : cases) {
     simplexMappingUI panel(0, 25, 416, 350);
     nlohmann::ordered_json settings = nlohmann::ordered_json::object();

@@ -18,8 +18,8 @@ inline orv::DisplayTransform SrgbDisplay() {
   cmsHPROFILE source = cmsCreateRGBProfile(&white, &primaries, curves);
   cmsFreeToneCurve(linear);
   cmsHPROFILE screen = cmsCreate_sRGBProfile();
-  cmsHTRANSFORM transform = cmsCreateTransform(source, TYPE_RGB_16, screen, TYPE_RGB_16,
-                                               INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+  cmsHTRANSFORM transform =
+      cmsCreateTransform(source, TYPE_RGB_16, screen, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
   cmsCloseProfile(source);
   cmsCloseProfile(screen);
   return orv::DisplayTransform(transform);

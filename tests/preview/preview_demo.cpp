@@ -6,8 +6,6 @@
 // drag the preview, press "+" or "-" over it.
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
-#include <vigra/impex.hxx>
-#include <vigra/multi_array.hxx>
 
 #include <algorithm>
 #include <array>
@@ -18,6 +16,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <vigra/impex.hxx>
+#include <vigra/multi_array.hxx>
 
 #include "WindowScreenshot.h"
 #include "mapping/ColourTables.h"
@@ -55,10 +55,18 @@ Source Read(const std::string& path) {
   source.width = info.width();
   source.height = info.height();
   switch (info.numBands()) {
-    case 1: ImportBands<1>(info, source); break;
-    case 2: ImportBands<2>(info, source); break;
-    case 3: ImportBands<3>(info, source); break;
-    default: ImportBands<4>(info, source); break;
+    case 1:
+      ImportBands<1>(info, source);
+      break;
+    case 2:
+      ImportBands<2>(info, source);
+      break;
+    case 3:
+      ImportBands<3>(info, source);
+      break;
+    default:
+      ImportBands<4>(info, source);
+      break;
   }
   return source;
 }

@@ -71,11 +71,8 @@ TEST_F(CanvasNavigator, FitsTheImageCentredKeepingItsAspect) {
     int width, height;
     int drawW, drawH, offsetX, offsetY;
   } cases[] = {
-      {400, 200, 211, 105, 0, 10},
-      {200, 400, 63, 126, 74, 0},
-      {422, 252, 211, 126, 0, 0},
-      {1, 1, 126, 126, 42, 0},
-      {10000, 1, 211, 1, 0, 62},  // the integer fit gives 0 rows: one is kept
+      {400, 200, 211, 105, 0, 10}, {200, 400, 63, 126, 74, 0}, {422, 252, 211, 126, 0, 0},
+      {1, 1, 126, 126, 42, 0},     {10000, 1, 211, 1, 0, 62},  // the integer fit gives 0 rows: one is kept
       {1, 10000, 1, 126, 105, 0},
   };
   for (const auto& c : cases) {

@@ -76,11 +76,11 @@ TEST_F(CanvasScroll, LayoutFollowsTheVirtualSize) {
   } cases[] = {
       {6000, 4000, 0.25, 1500, 1000, true, true, 635, 635, 0, 0},
       {400, 300, 1, 400, 300, false, false, 400, 300, 125, 175},
-      {640, 660, 1, 640, 660, true, true, 635, 635, 0, 0},      // fits only without the vertical bar
-      {640, 600, 1, 640, 600, false, false, 640, 600, 5, 25},   // fits in both
-      {600, 700, 1, 600, 700, false, true, 600, 651, 17, 0},    // too high only
-      {700, 640, 1, 700, 640, true, true, 651 - 16, 635, 0, 0}, // the horizontal bar makes it too high
-      {700, 630, 1, 700, 630, true, false, 651, 630, 0, 2},     // too wide only
+      {640, 660, 1, 640, 660, true, true, 635, 635, 0, 0},       // fits only without the vertical bar
+      {640, 600, 1, 640, 600, false, false, 640, 600, 5, 25},    // fits in both
+      {600, 700, 1, 600, 700, false, true, 600, 651, 17, 0},     // too high only
+      {700, 640, 1, 700, 640, true, true, 651 - 16, 635, 0, 0},  // the horizontal bar makes it too high
+      {700, 630, 1, 700, 630, true, false, 651, 630, 0, 2},      // too wide only
       {1000, 800, 0.5, 500, 400, false, false, 500, 400, 75, 125},
   };
   for (const auto& c : cases) {
@@ -118,7 +118,12 @@ TEST_F(CanvasScroll, ScrollingStopsAtTheLastFullViewAndCentresFromTheEnd) {
   const struct {
     double fraction;
     int scrollX;
-  } cases[] = {{0.9, 865}, {1.0, 432}, {1.7, 432}, {0.5, 750}, {0.2, 300}, {-0.1, 0},
+  } cases[] = {{0.9, 865},
+               {1.0, 432},
+               {1.7, 432},
+               {0.5, 750},
+               {0.2, 300},
+               {-0.1, 0},
                {std::numeric_limits<double>::quiet_NaN(), 0}};
   for (const auto& c : cases) {
     scrolledX.clear();

@@ -14,8 +14,8 @@ TEST(DisplayConversion, LevelsRunFromRangeLowToRangeHigh) {
   const struct {
     double c;
     int level;
-  } cases[] = {{-5, 0}, {0, 0}, {1.0, 0}, {1.5, 0}, {nan, 0}, {13107, 13106}, {65534.99, 65534}, {65535, 65535},
-               {1e30, 65535}};
+  } cases[] = {{-5, 0},           {0, 0},         {1.0, 0},     {1.5, 0}, {nan, 0}, {13107, 13106},
+               {65534.99, 65534}, {65535, 65535}, {1e30, 65535}};
   for (const auto& c : cases) EXPECT_EQ(orv::DisplayLevel(c.c, 1, 65535), c.level) << c.c;
   // A range without width cannot divide by zero: above it is white.
   EXPECT_EQ(orv::DisplayLevel(5, 5, 5), 0);

@@ -8,30 +8,28 @@
 #include "TError.h"
 
 struct Report {
-   int level;
-   std::string location;
-   std::string message;
+  int level;
+  std::string location;
+  std::string message;
 };
 
 class ErrorCapture {
-public:
-   ErrorCapture() : fPrevious(SetErrorHandler(&ErrorCapture::Handle)) { Reports().clear(); }
-   ~ErrorCapture() { SetErrorHandler(fPrevious); }
-   ErrorCapture(const ErrorCapture &) = delete;
-   ErrorCapture &operator=(const ErrorCapture &) = delete;
+ public:
+  ErrorCapture() : fPrevious(SetErrorHandler(&ErrorCapture::Handle)) { Reports().clear(); }
+  ~ErrorCapture() { SetErrorHandler(fPrevious); }
+  ErrorCapture(const ErrorCapture &) = delete;
+  ErrorCapture &operator=(const ErrorCapture &) = delete;
 
-   static std::vector<Report> &Reports()
-   {
-      static std::vector<Report> reports;
-      return reports;
-   }
+  static std::vector<Report> &Reports() {
+    static std::vector<Report> reports;
+    return reports;
+  }
 
-private:
-   static void Handle(int level, Bool_t, const char *location, const char *msg)
-   {
-      Reports().push_back({level, location ? location : "", msg ? msg : ""});
-   }
-   ErrorHandlerFunc_t fPrevious;
+ private:
+  static void Handle(int level, Bool_t, const char *location, const char *msg) {
+    Reports().push_back({level, location ? location : "", msg ? msg : ""});
+  }
+  ErrorHandlerFunc_t fPrevious;
 };
 
 #endif

@@ -4,7 +4,6 @@
 //
 //   curve_demo                  interactive
 //   curve_demo --screenshot F   draws once and writes the window to the PNG file F
-#include "WindowScreenshot.h"
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
@@ -19,6 +18,7 @@
 #include <vigra/stdimage.hxx>
 
 #include "TH1.h"
+#include "WindowScreenshot.h"
 #include "widgets/OrvCurvePointLinkage.h"
 #include "widgets/OrvCurves.h"
 #include "widgets/OrvHistogramAxisScaling.h"

@@ -9,11 +9,11 @@
 
 #include "TH1.h"
 #include "TList.h"
+#include "image/TSpline1.h"
 #include "widgets/OrvCurvePointLinkage.h"
 #include "widgets/OrvCurves.h"
 #include "widgets/OrvHistogramAxisScaling.h"
 #include "widgets/Orv_Histogram_Display.h"
-#include "image/TSpline1.h"
 
 // Last: the X11 headers define macros that clash with the test framework's names.
 #include <FL/x.H>
