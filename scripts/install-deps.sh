@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing Orvelline needs.
 # Idempotent and non-interactive; safe to run again. clang and its OpenMP
-# runtime serve the thread-sanitizer build of the tile render.
+# runtime serve the thread-sanitizer build of the tile render; clang-format keeps
+# the layout of the sources alike.
 set -euo pipefail
 
 packages=(
@@ -19,7 +20,7 @@ packages=(
   xvfb xauth xdotool x11-apps imagemagick
   libopenimageio-dev openimageio-tools
   ccache
-  clang-14 libomp-14-dev
+  clang-14 libomp-14-dev clang-format-14
 )
 
 missing=()
