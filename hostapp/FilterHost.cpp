@@ -7,8 +7,6 @@
 #include <string>
 #include <type_traits>
 
-#include "hostapp/ImageFiles.h"
-
 namespace orvhost {
 
 struct HostHandle {
@@ -264,7 +262,7 @@ void FilterHost::ReadLevel(int plane, const OrvRect32& rect, const OrvPixelMemor
 }
 
 void FilterHost::WriteBase(int plane, const OrvRect32& rect, const OrvPixelMemoryDesc& source) {
-  if (EncodedImage* encoded = options_.encodedOutput) {
+  if (ResultRows* encoded = options_.encodedOutput) {
     // Rows clipped to the image, as CopyRect does, encoded on arrival.
     const int bytes = input_.BytesPerSample();
     if (plane < 0 || plane > 2 || source.depth != input_.Depth() || source.colBits != source.depth) return;

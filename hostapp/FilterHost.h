@@ -10,16 +10,15 @@
 
 #include "host/HostInterface.h"
 #include "hostapp/Document.h"
+#include "hostapp/ResultRows.h"
 
 namespace orvhost {
 
-class EncodedImage;
-
 struct HostOptions {
   bool bigDocument = false;  // hand out 32-bit rectangles
-  /// Where the plug-in's result goes, already encoded for the output file;
+  /// Where the plug-in's result goes, e.g. already encoded for the output file;
   /// without one it goes to a document like the input (Output()).
-  EncodedImage* encodedOutput = nullptr;
+  ResultRows* encodedOutput = nullptr;
   bool writeTokenAvailable = true;  // the scripting system accepts a descriptor
   uintptr_t hostWindow = 0;         // owner of the plug-in's windows
 };
@@ -36,7 +35,7 @@ class FilterHost {
   OrvHandle* DataWord() { return &dataWord_; }
   int16_t* ResultWord() { return &result_; }
   OrvBasicSuite* BasicSuite() { return &basic_; }
-  /// The result, unless it goes to an encoded image.
+  /// The result, unless it goes to result rows.
   const Document& Output() const { return output_; }
 
   /// A host-owned 1-byte handle, as the host holds it between invocations.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hostapp/Document.h"
+#include "hostapp/ResultRows.h"
 
 namespace orvhost {
 
@@ -83,13 +84,13 @@ OutputFormat OutputFormatFor(const std::string& path);
 /// encoded samples, or linear floats), filled row by row from samples at the
 /// document's depth: an 8-bit PNG of a float document needs a quarter of the
 /// document's memory.
-class EncodedImage {
+class EncodedImage : public ResultRows {
  public:
   EncodedImage(int width, int height, int documentDepth, const OutputFormat& format);
   int Width() const { return width_; }
   int Height() const { return height_; }
   /// Encodes `count` samples of colour plane k, at the document's depth, into row y from column x.
-  void Put(int k, int x, int y, const void* samples, int count);
+  void Put(int k, int x, int y, const void* samples, int count) override;
   /// Bytes per sample: 1, 2 or 4 (float).
   int SampleBytes() const { return sampleBytes_; }
   const unsigned char* Row(int k, int y) const { return planes_[k].get() + (size_t(y) * width_) * sampleBytes_; }
