@@ -67,12 +67,6 @@ std::unique_ptr<Fl_RGB_Image> MakeIcon(int period, unsigned char level) {
   return image;
 }
 
-std::vector<TMarker> PointsOf(const OrvCurves* curve) {
-  std::vector<TMarker> points;
-  curve->GetPoints(points, false);
-  return points;
-}
-
 }  // namespace
 
 compressorMappingUI::compressorMappingUI(int x, int y, int w, int h, const char* label)
@@ -236,10 +230,9 @@ void compressorMappingUI::SetCompression(double v) {
 }
 
 void compressorMappingUI::ShiftCurve(OrvCurves* curve, double d, const Orv_Input_Slider* limits) {
-  std::vector<TMarker> points = PointsOf(curve);
-  const double low = limits->fSlider->minimum(), high = limits->fSlider->maximum();
-  for (TMarker& p : points) p.SetY(std::clamp(p.GetY() + d, low, high));
-  curve->SetPoints(points, false);
+  orv::Curve value = curve->GetCurve();
+  value.ShiftY(d, limits->fSlider->minimum(), limits->fSlider->maximum());
+  curve->SetPoints(value.points);
 }
 
 void compressorMappingUI::SetContrast(double v) {
@@ -332,11 +325,11 @@ void compressorMappingUI::ResetCurve(OrvCurves* curve, OrvCurvePointLinkage* lin
                                      double endY) {
   curve->SetPreset(1);
   curve->SetCurveYRange(y1, y2);
-  std::vector<TMarker> points = PointsOf(curve);
+  std::vector<orv::Curve::Point> points = curve->GetCurve().points;
   if (!points.empty()) {
-    points.front().SetY(endY);
-    points.back().SetY(endY);
-    curve->SetPoints(points, false);
+    points.front().y = endY;
+    points.back().y = endY;
+    curve->SetPoints(points);
   }
   linkage->SetLinkage(curve->GetLinkage());
 }

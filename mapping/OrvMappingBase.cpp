@@ -132,21 +132,19 @@ void OrvMappingBase::UpdateHistogram(const vigra::BasicImage<float>& output) {
 }
 
 void OrvMappingBase::UpdateBlackWhite() {
-  std::vector<TMarker> points;
-  curveEditor->GetPoints(points, false);
+  const std::vector<orv::Curve::Point> points = curveEditor->GetCurve().points;
   if (points.size() < 2) return;
   // Relative to the data range; a range end at exactly 0 has no ratio, so the
   // factor keeps its value there.
-  if (dataMin != 0.0) blackFactor = (points.front().GetX() - dataMin) / dataMin + 1.0;
-  if (dataMax != 0.0) whiteFactor = (points.back().GetX() - dataMax) / dataMax + 1.0;
+  if (dataMin != 0.0) blackFactor = (points.front().x - dataMin) / dataMin + 1.0;
+  if (dataMax != 0.0) whiteFactor = (points.back().x - dataMax) / dataMax + 1.0;
 }
 
 void OrvMappingBase::ShowEndPoints() {
-  std::vector<TMarker> points;
-  curveEditor->GetPoints(points, false);
+  const std::vector<orv::Curve::Point> points = curveEditor->GetCurve().points;
   if (points.size() < 2) return;
-  displayMin = points.front().GetX();
-  displayMax = points.back().GetX();
+  displayMin = points.front().x;
+  displayMax = points.back().x;
   histogramDisplay->SetDisplayRange(displayMin, displayMax);
   histogramDisplay->SetHistogram(luminanceHistogram);
 }

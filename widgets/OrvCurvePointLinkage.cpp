@@ -1,5 +1,6 @@
 #include "widgets/OrvCurvePointLinkage.h"
 
+#include "image/Curve.h"
 #include "platform/i18n.h"
 
 OrvCurvePointLinkage::OrvCurvePointLinkage(int x, int y, int w, int h)
@@ -9,6 +10,8 @@ OrvCurvePointLinkage::OrvCurvePointLinkage(int x, int y, int w, int h)
 
 OrvCurvePointLinkage::~OrvCurvePointLinkage() = default;
 
-int OrvCurvePointLinkage::GetLinkage() const { return Choice() == 1 ? 0 : 1; }
+int OrvCurvePointLinkage::GetLinkage() const { return Choice() == 1 ? orv::Curve::kStraight : orv::Curve::kSpline; }
 
-void OrvCurvePointLinkage::SetLinkage(int linkage) { Choose(linkage == 1 ? 0 : linkage == 0 ? 1 : -1); }
+void OrvCurvePointLinkage::SetLinkage(int linkage) {
+  Choose(linkage == orv::Curve::kSpline ? 0 : linkage == orv::Curve::kStraight ? 1 : -1);
+}

@@ -11,9 +11,9 @@ class OrvCurvePointLinkage : public OrvRadioPair {
   OrvCurvePointLinkage(int x, int y, int w, int h);
   ~OrvCurvePointLinkage() override;
 
-  /// 0 with "Line" on, otherwise 1 (a spline).
+  /// The linkage of an orv::Curve: kStraight with "Line" on, otherwise kSpline.
   int GetLinkage() const;
-  /// 1 turns "Spline" on, 0 turns "Line" on; nothing is emitted.
+  /// kSpline turns "Spline" on, kStraight turns "Line" on; nothing is emitted.
   void SetLinkage(int linkage);
 
   /// The user switched the linkage.

@@ -1,10 +1,11 @@
 #pragma once
-// The response-curve editor: control points as ROOT markers, a curve through them (a natural
+// The response-curve editor: control points drawn as ROOT markers, a curve through them (a natural
 // cubic spline or straight segments), and an axis at the right edge labelled with the y range.
 //
 // Two ranges: the stored range is the rectangle the owner framed the curve in (SetCurveRange);
 // the visible range is the pad's user range, which dragging an end point stretches (StretchRange)
-// while the stored one stays. Point lists in the settings are normalised to the visible range.
+// while the stored one stays. The editor holds both in its orv::Curve (frame and view), so point
+// lists written from GetCurve() are normalised to the visible range.
 //
 // Mouse: hovering within 9 pixels fills a marker; a press on it moves it to the pointer, a press
 // elsewhere right of the first point inserts a point; dragging moves the point between its
@@ -14,7 +15,6 @@
 #include <sigc++/sigc++.h>
 
 #include <cstddef>
-#include <nlohmann/json_fwd.hpp>
 #include <vector>
 
 #include "Fl_TPad.h"
@@ -22,7 +22,6 @@
 #include "TMarker.h"
 #include "image/Curve.h"
 
-class TH1;
 class TSpline;
 
 class OrvCurves : public Fl_TPad, public sigc::trackable {
@@ -51,34 +50,23 @@ class OrvCurves : public Fl_TPad, public sigc::trackable {
   /// range, with the preset's linkage.
   void SetPreset(int kind);
 
-  /// Replaces the points (at least two, x ascending; fewer are ignored); normalised points are
-  /// mapped from the unit square onto the visible range.
-  void SetPoints(const std::vector<TMarker>& points, bool normalised);
-  /// The points in order without one being dragged out; normalise maps them onto the unit square.
-  void GetPoints(std::vector<TMarker>& points, bool normalise) const;
-  /// Loads the list under key (pairs x, y normalised to the visible range); a missing, null or
-  /// unusable member leaves the curve as it is.
-  void ReadPoints(const nlohmann::ordered_json& object, const char* key);
-  /// Sets member key of object to the normalised point list.
-  void WritePoints(nlohmann::ordered_json& object, const char* key) const;
-
-  /// The curve as a value: the points GetPoints(…, false) gives, the linkage,
-  /// the stored range as frame and the visible range as view.
-  orv::Curve GetCurve() const;
-  /// Takes the curve's points (at least two, x ascending; fewer are ignored)
-  /// and linkage; the ranges stay.
+  /// Replaces the points (at least two, x ascending; fewer are ignored); linkage and ranges stay.
+  void SetPoints(const std::vector<orv::Curve::Point>& points);
+  /// Takes the curve's points (at least two, x ascending; fewer are ignored) and linkage; the
+  /// ranges stay.
   void SetCurvePoints(const orv::Curve& curve);
+  /// The curve as shown: the points without one being dragged out, the linkage, the stored range
+  /// as frame and the visible range as view.
+  orv::Curve GetCurve() const;
 
-  /// 1 natural cubic spline, 0 straight segments.
+  /// orv::Curve::kSpline (natural cubic spline) or kStraight (straight segments).
   void SetLinkage(int linkage);
-  int GetLinkage() const { return fLinkage; }
+  int GetLinkage() const { return fCurve.linkage; }
   /// With fixed ends (the default) the end points keep their x and dragging them stretches the
   /// range; without, they move freely and flat lines continue the curve to the edges.
   void SetFixedEnds(bool fixed);
   bool GetFixedEnds() const { return fFixedEnds; }
 
-  /// Bin i of h becomes the curve at the bin's centre; underflow copies bin 1, overflow bin N.
-  void FillHistogram(TH1* h) const;
   /// Rebuilds the curve from the points and schedules a redraw.
   void UpdateSpline();
 
@@ -86,7 +74,8 @@ class OrvCurves : public Fl_TPad, public sigc::trackable {
   void GetCurveRange(double& x1, double& y1, double& x2, double& y2) const;
   /// The hovered or pressed point, or kNone.
   std::size_t GetSelected() const { return fSelected; }
-  const std::vector<TMarker>& Points() const { return fPoints; }
+  /// Every point, one being dragged out included.
+  const std::vector<orv::Curve::Point>& Points() const { return fCurve.points; }
   const TSpline* GetSpline() const { return fSpline; }
   const TGaxis& GetAxis() const { return fAxis; }
 
@@ -100,18 +89,22 @@ class OrvCurves : public Fl_TPad, public sigc::trackable {
   sigc::signal<void> rangeDragged;
 
  protected:
-  std::vector<TMarker> fPoints;
+  /// The value edited; its view is always the pad's user range.
+  orv::Curve fCurve = orv::Curve::Flat(0, 1, 0, 1, 1);
+  /// The hovered or pressed point: drawn filled.
   std::size_t fSelected = kNone;
-  int fLinkage = 1;
   TSpline* fSpline = nullptr;
   bool fFixedEnds = true;
   TGaxis fAxis;
-  double fRangeX1 = 0, fRangeX2 = 1, fRangeY1 = 0, fRangeY2 = 1;
+  /// What draw() hands the pad for the points; rebuilt from fCurve on every drawing.
+  std::vector<TMarker> fMarkers;
   double fPressXmin = 0, fPressXmax = 1;
 
  private:
   /// True while the selected interior point is dragged out of the area: not drawn, not in the curve.
   bool DraggedOut(std::size_t i) const;
+  /// Makes the curve's view the pad's user range.
+  void ShowView();
   int HandleMove(int px, int py);
   void HandlePush(double x, double y);
   void HandleDrag(int px, double x, double y);

@@ -16,17 +16,17 @@ using Json = nlohmann::ordered_json;
 
 std::vector<double> Ys(const OrvCurves* curve) {
   std::vector<double> ys;
-  for (const TMarker& p : curve->Points()) ys.push_back(p.GetY());
+  for (const orv::Curve::Point& p : curve->Points()) ys.push_back(p.y);
   return ys;
 }
 
 void SetYs(OrvCurves* curve, const std::vector<double>& ys) {
   double x1, y1, x2, y2;
   curve->GetCurveRange(x1, y1, x2, y2);
-  std::vector<TMarker> points;
+  std::vector<orv::Curve::Point> points;
   for (std::size_t i = 0; i < ys.size(); ++i)
-    points.emplace_back(x1 + (x2 - x1) * double(i) / double(ys.size() - 1), ys[i], 1);
-  curve->SetPoints(points, false);
+    points.push_back({x1 + (x2 - x1) * double(i) / double(ys.size() - 1), ys[i]});
+  curve->SetPoints(points);
 }
 
 // A change as the slider reports a completed user edit.

@@ -75,10 +75,9 @@ TEST(OperatorPanels, BlackAndWhiteFollowTheEndPointsAndStayFiniteAtZero) {
   auto levels = WholeImage(12, 11, Ramp);
   vigra::BasicImage<float> output(12, 11);
   panel.ApplyOperator(output, levels, true);
-  std::vector<TMarker> points;
-  panel.curveEditor->GetPoints(points, false);
-  points.back().SetX(1.5);
-  panel.curveEditor->SetPoints(points, false);
+  std::vector<orv::Curve::Point> points = panel.curveEditor->GetCurve().points;
+  points.back().x = 1.5;
+  panel.curveEditor->SetPoints(points);
   panel.UpdateBlackWhite();
   EXPECT_NEAR(panel.WhiteFactor(), 0.75, 1e-12);
   EXPECT_NEAR(panel.BlackFactor(), 1.0, 1e-12);

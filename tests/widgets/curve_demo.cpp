@@ -64,17 +64,15 @@ int main(int argc, char** argv) {
   // white at the maximum, one point lifted in the shadows.
   curves.SetPreset(2);
   curves.SetCurveRange(-9, -8, 3, 2);
-  std::vector<TMarker> points;
-  curves.GetPoints(points, false);
-  points.back().SetY(0);
-  points.insert(points.begin() + 1, TMarker(-4.5, -4, OrvCurves::kPointStyle));
-  curves.SetPoints(points, false);
+  std::vector<orv::Curve::Point> points = curves.GetCurve().points;
+  points.back().y = 0;
+  points.insert(points.begin() + 1, {-4.5, -4});
+  curves.SetPoints(points);
   curves.StretchRange(-7.5, -8, 2.5, 2);
 
   auto showEndPoints = [&] {
-    std::vector<TMarker> now;
-    curves.GetPoints(now, false);
-    display.SetDisplayRange(now.front().GetX(), now.back().GetX());
+    const std::vector<orv::Curve::Point> now = curves.GetCurve().points;
+    display.SetDisplayRange(now.front().x, now.back().x);
     display.SetHistogram(&scene);
   };
   showEndPoints();

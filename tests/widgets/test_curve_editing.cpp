@@ -66,16 +66,17 @@ class CurveEditing : public ::testing::Test {
   }
 
   void Use(const std::vector<std::pair<double, double>>& points) {
-    std::vector<TMarker> markers;
-    for (auto [x, y] : points) markers.emplace_back(x, y, OrvCurves::kPointStyle);
-    curves->SetPoints(markers, false);
+    std::vector<orv::Curve::Point> curvePoints;
+    for (auto [x, y] : points) curvePoints.push_back({x, y});
+    curves->SetPoints(curvePoints);
   }
   // Window position of curve coordinates.
   int WinX(double x) const { return kAreaX + int(x * kAreaW + 0.5); }
   int WinY(double y) const { return kAreaY + int((1 - y) * kAreaH + 0.5); }
-  double X(size_t i) const { return curves->Points()[i].GetX(); }
-  double Y(size_t i) const { return curves->Points()[i].GetY(); }
-  Style_t StyleOf(size_t i) const { return curves->Points()[i].GetMarkerStyle(); }
+  double X(size_t i) const { return curves->Points()[i].x; }
+  double Y(size_t i) const { return curves->Points()[i].y; }
+  // The points the curve is made of: one being dragged out is left out.
+  size_t Listed() const { return curves->GetCurve().points.size(); }
   // Hovers point i from the given pixel offset.
   void Hover(size_t i, int dx = 0, int dy = 0) { Send(*window, FL_MOVE, WinX(X(i)) + dx, WinY(Y(i)) + dy); }
 
@@ -93,13 +94,11 @@ TEST_F(CurveEditing, HoveringWithinNinePixelsFillsTheMarker) {
     Send(*window, FL_MOVE, kAreaX + 60, kAreaY + 20);  // far from every point
     ASSERT_EQ(curves->GetSelected(), OrvCurves::kNone);
     Hover(1, c.dx, c.dy);
-    EXPECT_EQ(StyleOf(1), c.hovered ? OrvCurves::kHoveredStyle : OrvCurves::kPointStyle) << c.dx << ", " << c.dy;
     EXPECT_EQ(curves->GetSelected(), c.hovered ? 1u : OrvCurves::kNone) << c.dx << ", " << c.dy;
   }
   Hover(1);
   const int before = counts.hover;
   Hover(1, 10, 0);  // moving away empties it again
-  EXPECT_EQ(StyleOf(1), OrvCurves::kPointStyle);
   EXPECT_EQ(curves->GetSelected(), OrvCurves::kNone);
   EXPECT_EQ(counts.hover, before + 1);
   Hover(1, 11, 0);
@@ -110,9 +109,7 @@ TEST_F(CurveEditing, HoveringFromOutsideTheAreaKeepsThePointInTheCurve) {
   Use({{0, 0}, {0.5, 0}, {1, 1}});
   Hover(1, 0, 6);  // below the drawing area and its 3-pixel margin, still within 9 pixels
   ASSERT_EQ(curves->GetSelected(), 1u);
-  std::vector<TMarker> listed;
-  curves->GetPoints(listed, false);
-  EXPECT_EQ(listed.size(), 3u);
+  EXPECT_EQ(Listed(), 3u);
 }
 
 TEST_F(CurveEditing, PressLeftOfTheFirstPointDoesNothing) {
@@ -134,7 +131,6 @@ TEST_F(CurveEditing, PressBetweenPointsInsertsOneThere) {
   EXPECT_NEAR(X(2), 0.75, 1.0 / kAreaW);
   EXPECT_NEAR(Y(2), 0.25, 1.0 / kAreaH);
   EXPECT_EQ(curves->GetSelected(), 2u);
-  EXPECT_EQ(StyleOf(2), OrvCurves::kHoveredStyle);
   EXPECT_EQ(counts.pressed, 1);
   EXPECT_NEAR(curves->GetSpline()->Eval(X(2)), Y(2), 1e-12) << "the curve goes through it";
   Send(*window, FL_RELEASE, WinX(0.75), WinY(0.25));
@@ -169,12 +165,9 @@ TEST_F(CurveEditing, InteriorPointDraggedOutAndReleasedIsDeleted) {
   Hover(1);
   Send(*window, FL_PUSH, WinX(0.5), WinY(0.5));
   Send(*window, FL_DRAG, WinX(0.5), kAreaY + kAreaH + 3);  // still inside the 3-pixel margin
-  std::vector<TMarker> listed;
-  curves->GetPoints(listed, false);
-  EXPECT_EQ(listed.size(), 3u);
+  EXPECT_EQ(Listed(), 3u);
   Send(*window, FL_DRAG, WinX(0.5), kAreaY + kAreaH + 25);  // out of the widget
-  curves->GetPoints(listed, false);
-  EXPECT_EQ(listed.size(), 2u) << "while outside it is not part of the curve";
+  EXPECT_EQ(Listed(), 2u) << "while outside it is not part of the curve";
   EXPECT_NEAR(curves->GetSpline()->Eval(0.5), 0.5, 1e-12) << "the curve runs past it";
   Send(*window, FL_RELEASE, WinX(0.5), kAreaY + kAreaH + 25);
   ASSERT_EQ(curves->Points().size(), 2u);
@@ -191,6 +184,19 @@ TEST_F(CurveEditing, DraggingAPointBackInKeepsIt) {
   EXPECT_EQ(curves->Points().size(), 3u);
 }
 
+// Nothing is selected, yet the pointer is outside: no point counts as dragged out.
+TEST_F(CurveEditing, PressAndReleaseOutsideWithoutAPointKeepsEveryPoint) {
+  Send(*window, FL_MOVE, kAreaX - 12, WinY(0.5));
+  Send(*window, FL_PUSH, kAreaX - 12, WinY(0.5));  // in the left inset: x clamps onto the first point
+  ASSERT_EQ(curves->GetSelected(), OrvCurves::kNone);
+  EXPECT_EQ(Listed(), 3u);
+  Send(*window, FL_DRAG, kAreaX - 14, WinY(0.4));
+  Send(*window, FL_RELEASE, kAreaX - 14, WinY(0.4));
+  EXPECT_EQ(curves->Points().size(), 3u);
+  EXPECT_EQ(counts.pressed, 0);
+  EXPECT_EQ(counts.released, 1);
+}
+
 TEST_F(CurveEditing, EndPointsAreNeverDeleted) {
   for (bool fixed : {true, false}) {
     curves->SetFixedEnds(fixed);
@@ -204,9 +210,7 @@ TEST_F(CurveEditing, EndPointsAreNeverDeleted) {
       Send(*window, FL_DRAG, WinX(X(end)), kAreaY + kAreaH + 40);
       Send(*window, FL_RELEASE, WinX(X(end)), kAreaY + kAreaH + 40);
       EXPECT_EQ(curves->Points().size(), 3u) << "end " << end << (fixed ? " fixed" : " free");
-      std::vector<TMarker> listed;
-      curves->GetPoints(listed, false);
-      EXPECT_EQ(listed.size(), 3u);
+      EXPECT_EQ(Listed(), 3u);
     }
   }
 }
@@ -265,7 +269,6 @@ TEST_F(CurveEditing, FreeEndsMoveInXAndLeavingClearsTheHover) {
   ASSERT_EQ(curves->GetSelected(), 2u);
   curves->handle(FL_LEAVE);
   EXPECT_EQ(curves->GetSelected(), OrvCurves::kNone);
-  EXPECT_EQ(StyleOf(2), OrvCurves::kPointStyle);
 }
 
 // Pressing the other radio button switches the group and notifies once.
@@ -301,13 +304,19 @@ TEST(RadioGroups, PressingTheOtherButtonSwitchesAndNotifies) {
   Fl::wait(0.01);
 }
 
+// Hovers a point as the pointer would, for painting without a window.
+struct HoverableCurves : OrvCurves {
+  using OrvCurves::OrvCurves;
+  void Hover(size_t i) { fSelected = i; }
+};
+
 // The editor over a display in the post-processing layout, painted offscreen.
 TEST(CurveOverHistogram, CurveMarkersAxisAndHistogramAreAllPainted) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   Orv_Histogram_Display display(0, 0, 275, 200);
   display.SetInsets(10, 20, 20, 20);
   display.box(FL_NO_BOX);
-  OrvCurves curves(0, 0, 275, 200);
+  HoverableCurves curves(0, 0, 275, 200);
   curves.SetInsets(10, 20, 20, 20);
   curves.box(FL_NO_BOX);
   curves.SetCurveYRange(-8, 2);
@@ -344,9 +353,9 @@ TEST(CurveOverHistogram, CurveMarkersAxisAndHistogramAreAllPainted) {
     return n;
   };
   const int midY = 10 + 170 / 2;
-  curves.SetPoints({TMarker(0, -8, 25), TMarker(0.5, -3, 25), TMarker(1, -8, 25)}, false);
+  curves.SetPoints({{0, -8}, {0.5, -3}, {1, -8}});
   const Image open = PaintOffscreen(275, 200, [&] { curves.draw(); });
-  const_cast<TMarker&>(curves.Points()[1]).SetMarkerStyle(OrvCurves::kHoveredStyle);
+  curves.Hover(1);
   const Image filled = PaintOffscreen(275, 200, [&] { curves.draw(); });
   EXPECT_GT(inkAround(filled, apexX, midY), inkAround(open, apexX, midY) + 3);
 }

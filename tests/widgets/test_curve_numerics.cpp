@@ -21,16 +21,15 @@
 namespace {
 using Json = nlohmann::ordered_json;
 
-struct XY {
-  double x, y;
-};
+using XY = orv::Curve::Point;
 
-std::vector<XY> PointsOf(const OrvCurves& curves, bool normalise = false) {
-  std::vector<TMarker> markers;
-  curves.GetPoints(markers, normalise);
-  std::vector<XY> out;
-  for (const TMarker& m : markers) out.push_back({m.GetX(), m.GetY()});
-  return out;
+std::vector<XY> PointsOf(const OrvCurves& curves) { return curves.GetCurve().points; }
+
+// What a panel does when it loads its settings: the list under key read into the editor's curve.
+void Load(OrvCurves& curves, const Json& object, const char* key) {
+  orv::Curve curve = curves.GetCurve();
+  orv::ReadCurvePoints(object, key, curve);
+  curves.SetCurvePoints(curve);
 }
 
 void ExpectPoints(const std::vector<XY>& actual, const std::vector<XY>& expected, const char* what) {
@@ -39,12 +38,6 @@ void ExpectPoints(const std::vector<XY>& actual, const std::vector<XY>& expected
     EXPECT_NEAR(actual[i].x, expected[i].x, 1e-12) << what << " point " << i;
     EXPECT_NEAR(actual[i].y, expected[i].y, 1e-12) << what << " point " << i;
   }
-}
-
-std::vector<TMarker> Markers(const std::vector<XY>& points) {
-  std::vector<TMarker> out;
-  for (const XY& p : points) out.emplace_back(p.x, p.y, OrvCurves::kPointStyle);
-  return out;
 }
 
 // Counts every signal of an editor.
@@ -91,10 +84,6 @@ TEST(OrvCurves, NewEditorIsAFlatSplineAtOneOverTheUnitSquare) {
   EXPECT_TRUE(curves.GetFixedEnds());
   EXPECT_EQ(curves.GetSelected(), OrvCurves::kNone);
   for (double x : {-1.0, 0.0, 0.3, 1.0, 2.0}) EXPECT_DOUBLE_EQ(curves.GetSpline()->Eval(x), 1) << x;
-  for (const TMarker& p : curves.Points()) {
-    EXPECT_EQ(p.GetMarkerStyle(), OrvCurves::kPointStyle);
-    EXPECT_FLOAT_EQ(p.GetMarkerSize(), 0.8f);
-  }
   EXPECT_EQ(curves.GetSpline()->GetNpx(), 275) << "one drawing point per pixel column";
   EXPECT_EQ(curves.GetAxis().GetNdiv(), 510);
   EXPECT_STREQ(curves.GetAxis().GetOption(), "+C");
@@ -144,27 +133,27 @@ TEST(OrvCurves, PresetsPlaceTheirPointsInTheStoredRangeWithTheirLinkage) {
   EXPECT_EQ(signals.n, 0) << "presets are programmatic";
 }
 
-TEST(OrvCurves, FillHistogramSamplesTheTentAtBinCentresAndCopiesTheEdges) {
+TEST(OrvCurves, CurveTableSamplesTheTentAtBinCentresAndCopiesTheEdges) {
   OrvCurves curves(0, 0, 275, 200);
   curves.SetPreset(3);
   TH1D table("table", "", 4, 0, 1);
   table.SetDirectory(nullptr);
-  curves.FillHistogram(&table);
+  curves.GetCurve().FillTable(table);
   const double expected[] = {0.25, 0.25, 0.75, 0.75, 0.25, 0.25};  // underflow, bins 1..4, overflow
   for (int bin = 0; bin <= 5; ++bin) EXPECT_DOUBLE_EQ(table.GetBinContent(bin), expected[bin]) << "bin " << bin;
 }
 
-TEST(OrvCurves, FillHistogramOutsideTheEndPointsFollowsTheLinkage) {
+TEST(OrvCurves, CurveTableOutsideTheEndPointsFollowsTheLinkage) {
   OrvCurves curves(0, 0, 275, 200);
-  curves.SetPoints(Markers({{0, 0}, {0.5, 1}, {1, 1.5}}), false);
+  curves.SetPoints({{0, 0}, {0.5, 1}, {1, 1.5}});
   TH1D table("table", "", 2, 1.5, 3.5);  // centres 2 and 3, beyond the last point
   table.SetDirectory(nullptr);
   curves.SetLinkage(0);
-  curves.FillHistogram(&table);
+  curves.GetCurve().FillTable(table);
   EXPECT_DOUBLE_EQ(table.GetBinContent(1), 2.5) << "the last segment continued";
   EXPECT_DOUBLE_EQ(table.GetBinContent(2), 3.5);
   curves.SetLinkage(1);
-  curves.FillHistogram(&table);
+  curves.GetCurve().FillTable(table);
   EXPECT_DOUBLE_EQ(table.GetBinContent(1), curves.GetSpline()->Eval(2)) << "the last cubic continued";
   EXPECT_GT(table.GetBinContent(2) - table.GetBinContent(1), 1.5) << "bending away from the chord";
 }
@@ -179,7 +168,7 @@ TEST(OrvCurves, RangesMoveThePointsAndTheAxis) {
   EXPECT_EQ(curves.GetAxis().GetY1(), -8);
   EXPECT_EQ(curves.GetAxis().GetY2(), 2);
 
-  curves.SetPoints(Markers({{0, -8}, {0.25, -3}, {1, 0}}), false);
+  curves.SetPoints({{0, -8}, {0.25, -3}, {1, 0}});
   curves.SetCurveXRange(-6, 2);
   ExpectPoints(PointsOf(curves), {{-6, -8}, {-4, -3}, {2, 0}}, "relative positions kept");
 
@@ -207,9 +196,9 @@ TEST(OrvCurves, RangesMoveThePointsAndTheAxis) {
 TEST(OrvCurves, WrittenListsAreNormalisedToTheVisibleRange) {
   OrvCurves curves(0, 0, 275, 200);
   curves.SetCurveRange(-6, -8, 2, 2);
-  curves.SetPoints(Markers({{-6, -8}, {0, -3}, {2, 2}}), false);
+  curves.SetPoints({{-6, -8}, {0, -3}, {2, 2}});
   Json settings = {{"Other", 1}};
-  curves.WritePoints(settings, "Curve");
+  orv::WriteCurvePoints(settings, "Curve", curves.GetCurve());
   ASSERT_TRUE(settings["Curve"].is_array());
   const std::vector<double> expected = {0, 0, 0.75, 0.5, 1, 1};
   ASSERT_EQ(settings["Curve"].size(), expected.size());
@@ -224,15 +213,15 @@ TEST(OrvCurves, WriteThenReadReproducesThePointsWithoutASignal) {
   OrvCurves writer(0, 0, 275, 200);
   writer.SetCurveRange(-5.5, -8, 1.25, 2);
   writer.StretchRange(-4, -8, 0.5, 2);
-  writer.SetPoints(Markers({{-4, -8}, {-3.3, -6.1}, {-1.7, -2.2}, {0.5, 0}}), false);
+  writer.SetPoints({{-4, -8}, {-3.3, -6.1}, {-1.7, -2.2}, {0.5, 0}});
   Json settings = Json::object();
-  writer.WritePoints(settings, "ContrastIntensityCurve");
+  orv::WriteCurvePoints(settings, "ContrastIntensityCurve", writer.GetCurve());
 
   OrvCurves reader(0, 0, 275, 200);
   reader.SetCurveRange(-5.5, -8, 1.25, 2);
   reader.StretchRange(-4, -8, 0.5, 2);
   SignalCount signals(reader);
-  reader.ReadPoints(settings, "ContrastIntensityCurve");
+  Load(reader, settings, "ContrastIntensityCurve");
   ExpectPoints(PointsOf(reader), PointsOf(writer), "read back");
   EXPECT_EQ(signals.n, 0);
   EXPECT_EQ(reader.GetSelected(), OrvCurves::kNone);
@@ -254,8 +243,8 @@ TEST(OrvCurves, UnusableListsLeaveTheCurveAlone) {
   };
   for (const auto& c : cases) {
     OrvCurves curves(0, 0, 275, 200);
-    curves.SetPoints(Markers(before), false);
-    curves.ReadPoints(c.object, "Curve");
+    curves.SetPoints(before);
+    Load(curves, c.object, "Curve");
     ExpectPoints(PointsOf(curves), before, c.what);
   }
 }
@@ -263,7 +252,7 @@ TEST(OrvCurves, UnusableListsLeaveTheCurveAlone) {
 TEST(OrvCurves, ReadingIgnoresATrailingValueAcceptsIntegersAndSortsByX) {
   OrvCurves curves(0, 0, 275, 200);
   curves.SetCurveRange(0, -8, 4, 2);
-  curves.ReadPoints(Json{{"Curve", Json::array({0.0, 0.0, 1, 1, 0.5, 0.5, 0.25})}}, "Curve");
+  Load(curves, Json{{"Curve", Json::array({0.0, 0.0, 1, 1, 0.5, 0.5, 0.25})}}, "Curve");
   ExpectPoints(PointsOf(curves), {{0, -8}, {2, -3}, {4, 2}}, "pairs, in increasing x");
 }
 
@@ -272,7 +261,7 @@ TEST(OrvCurves, LinkageMemberDrivesTheCurveAndTheRadioGroup) {
   OrvCurvePointLinkage linkage(0, 0, 275, 10);
   EXPECT_EQ(linkage.GetLinkage(), 1);
   EXPECT_TRUE(linkage.fFirst->value());
-  curves.SetPoints(Markers({{0, 0}, {0.5, 1}, {1, 0}}), false);
+  curves.SetPoints({{0, 0}, {0.5, 1}, {1, 0}});
   const Json settings = {{"CurvePL", 0}};
   const int value = int(settings["CurvePL"].get<int64_t>());
   curves.SetLinkage(value);
