@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "dialog/OrvRunContext.h"
@@ -23,12 +24,37 @@ constexpr double kMaxScale = 1024;
 
 int Clamped(int64_t value, int64_t low, int64_t high) { return static_cast<int>(std::clamp(value, low, high)); }
 
+// A file is there but holds no settings document (edited by hand, cut short).
+bool Unreadable(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error) && !ReadSettingsDocument(path);
+}
+
+// A message with one or two file names in it.
+std::string Formatted(const char* format, const std::string& path, const std::string& other = {}) {
+  std::vector<char> text(std::snprintf(nullptr, 0, format, path.c_str(), other.c_str()) + 1);
+  std::snprintf(text.data(), text.size(), format, path.c_str(), other.c_str());
+  return text.data();
+}
+
 }  // namespace
 
 void LoadSettings(OrvRunContext& context) {
   context.ApplyDefaults();
-  if (const auto document = ReadSettingsDocument(SettingsPath())) ApplySettings(context, *document);
+  const std::string path = SettingsPath();
+  if (const auto document = ReadSettingsDocument(path))
+    ApplySettings(context, *document);
+  else if (Unreadable(path))
+    std::fprintf(stderr, "Orvelline: %s\n", UnreadableMessage(path).c_str());
 }
+
+std::string UnreadableMessage(const std::string& path) {
+  return Formatted(_("The settings in \"%s\" cannot be read: the defaults are used, and OK keeps a copy of the file "
+                     "as \"%s\"."),
+                   path, UnreadableCopyPath(path));
+}
+
+std::string UnreadableCopyPath(const std::string& path) { return path + ".unreadable"; }
 
 void ApplySettings(OrvRunContext& context, const SettingsObject& document) {
   if (const auto load = IntegerMember(document, "load")) context.loadToggle->value(*load != 0);
@@ -74,15 +100,18 @@ SettingsObject CollectSettings(const OrvRunContext& context) {
 }
 
 std::string WriteFailureMessage(const std::string& path) {
-  const char* format =
-      _("Can't write to file \"%s\".\nDoes the file exist?\nDo you have permission to write to the file?");
-  std::vector<char> text(std::snprintf(nullptr, 0, format, path.c_str()) + 1);
-  std::snprintf(text.data(), text.size(), format, path.c_str());
-  return text.data();
+  return Formatted(_("Can't write to file \"%s\".\nDoes the file exist?\nDo you have permission to write to the file?"),
+                   path);
 }
 
 bool SaveSettings(const OrvRunContext& context) {
   const std::string path = SettingsPath();
+  // A hand-edited file that failed to parse is kept for the user to mend, not overwritten.
+  if (Unreadable(path)) {
+    std::error_code error;
+    std::filesystem::copy_file(path, UnreadableCopyPath(path), std::filesystem::copy_options::overwrite_existing,
+                               error);
+  }
   if (WriteSettingsDocument(path, CollectSettings(context))) return true;
   const std::string message = WriteFailureMessage(path);
   if (DisplayAvailable())

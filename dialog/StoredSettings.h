@@ -10,9 +10,16 @@ class OrvRunContext;
 namespace orv {
 
 /// The defaults, then the document in the settings file (SettingsPath()) when
-/// it exists, parses and its Load toggle is on. The caller holds the context
-/// not ready and wires the handlers afterwards.
+/// it exists, parses and its Load toggle is on. A file that is there but does
+/// not parse is reported on stderr (UnreadableMessage). The caller holds the
+/// context not ready and wires the handlers afterwards.
 void LoadSettings(OrvRunContext& context);
+
+/// What the user is told about a settings file that is there but cannot be read.
+std::string UnreadableMessage(const std::string& path);
+
+/// Where SaveSettings keeps a copy of an unreadable settings file before replacing it.
+std::string UnreadableCopyPath(const std::string& path);
 
 /// Applies a settings document over the current state: "load" sets the Load
 /// toggle, and only with the toggle on are geometry, scale, stage and
@@ -23,7 +30,8 @@ void ApplySettings(OrvRunContext& context, const SettingsObject& document);
 /// The document the context's state is saved as, members in their stored order.
 SettingsObject CollectSettings(const OrvRunContext& context);
 
-/// Writes CollectSettings() to the settings file. When that fails the old
+/// Writes CollectSettings() to the settings file; an unreadable file there is
+/// first copied to UnreadableCopyPath(). When the write fails the old
 /// file is kept, the user is told (an alert, or stderr without a display)
 /// and the result is false; the run goes on either way.
 bool SaveSettings(const OrvRunContext& context);

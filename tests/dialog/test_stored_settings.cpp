@@ -299,6 +299,30 @@ TEST_F(StoredSettings, AFailedWriteKeepsTheOldFileAndTellsTheUser) {
   EXPECT_NE(FileText(Path()).find("\"Brightness\" : 9.000000000000000"), std::string::npos);
 }
 
+// A hand-edited file that no longer parses: the user is told, and OK keeps a
+// copy of it before writing good settings in its place.
+TEST_F(StoredSettings, AnUnreadableFileIsReportedAndKeptWhenOkReplacesIt) {
+  const std::string broken = "{\"dialog_w\" : 1100, \"scale\" : NaN}";
+  const std::string copy = orv::UnreadableCopyPath(Path());
+  Store(broken);
+  testing::internal::CaptureStderr();
+  OpenPattern();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(orv::UnreadableMessage(Path())), std::string::npos);
+  EXPECT_EQ(context->window->w(), 1000) << "the defaults are used";
+  EXPECT_FALSE(fs::exists(copy)) << "set-up only reads";
+
+  ASSERT_TRUE(orv::SaveSettings(*context));
+  EXPECT_EQ(FileText(copy), broken);
+  ASSERT_TRUE(orv::ReadSettingsDocument(Path()));
+
+  // Once the file reads again, set-up is quiet and saving leaves the kept copy alone.
+  testing::internal::CaptureStderr();
+  OpenPattern();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(orv::SaveSettings(*context));
+  EXPECT_EQ(FileText(copy), broken);
+}
+
 // Every panel changed, curves edited, panorama on: what OK saves, the next run
 // loads and saves again byte for byte, and renders the same image with it.
 TEST_F(StoredSettings, ARoundTripOfAChangedStateRendersTheSameImage) {
