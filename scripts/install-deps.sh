@@ -2,7 +2,8 @@
 # Installs every Debian package that building, running and testing Orvelline needs.
 # Idempotent and non-interactive; safe to run again. clang and its OpenMP
 # runtime serve the thread-sanitizer build of the tile render; clang-format keeps
-# the layout of the sources alike.
+# the layout of the sources alike. GIMP (its gimp-console-2.10 runs headless) and
+# its plug-in headers serve the GIMP plug-in and its batch test.
 set -euo pipefail
 
 packages=(
@@ -21,6 +22,7 @@ packages=(
   libopenimageio-dev openimageio-tools
   ccache
   clang-14 libomp-14-dev clang-format-14
+  gimp libgimp2.0-dev
 )
 
 missing=()
