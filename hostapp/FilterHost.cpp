@@ -88,7 +88,10 @@ struct HostCallbacks {
     return 0;
   }
   static int16_t AdvanceState() { return gHost->AdvanceState(); }
-  static uint8_t Abort() { return gHost->abortRequested_ ? 1 : 0; }
+  static uint8_t Abort() {
+    if (gHost->onAbortCheck && gHost->onAbortCheck()) gHost->abortRequested_ = true;
+    return gHost->abortRequested_ ? 1 : 0;
+  }
 };
 
 FilterHost::FilterHost(const Document& input, HostOptions options)

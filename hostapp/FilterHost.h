@@ -50,6 +50,9 @@ class FilterHost {
   std::function<void(const OrvRect32&)> onWrite;
   /// The plug-in sees this through its abort check.
   void RequestAbort() { abortRequested_ = true; }
+  /// Asked on the invoking thread whenever the plug-in checks for an abort, so
+  /// a host can show progress and pass on its own Cancel; true stops the run.
+  std::function<bool()> onAbortCheck;
 
   int SuitesHeld() const { return suitesHeld_; }
   int OpenHandles() const { return openHandles_; }

@@ -1,0 +1,168 @@
+// The Orvelline filter inside GIMP 2.10: a GIMP plug-in program that hosts
+// liborvplugin.so on the active drawable through the same host layer as the
+// stand-alone orvelline.
+#include <libgimp/gimp.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "gimp/DrawableDocument.h"
+#include "hostapp/FilterHost.h"
+#include "hostapp/PluginLoader.h"
+
+namespace {
+
+using namespace orvgimp;
+using namespace orvhost;
+
+constexpr char kProcedure[] = "plug-in-orvelline";
+
+// Set while the plug-in renders: GIMP's Cancel arrives as a request to quit in
+// the middle of a progress update, with the render threads still running.
+std::atomic<bool> gRendering{false};
+
+void Query() {
+  static const GimpParamDef arguments[] = {
+      {GIMP_PDB_INT32, const_cast<gchar*>("run-mode"),
+       const_cast<gchar*>("The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1), RUN-WITH-LAST-VALS (2) }")},
+      {GIMP_PDB_IMAGE, const_cast<gchar*>("image"), const_cast<gchar*>("Input image")},
+      {GIMP_PDB_DRAWABLE, const_cast<gchar*>("drawable"), const_cast<gchar*>("Input drawable")},
+  };
+  gimp_install_procedure(
+      kProcedure, "Tone-map a high-dynamic-range image with Orvelline",
+      "Compresses the brightness range of a high-dynamic-range photograph with one of three operators "
+      "(Simplex, Receptor, Compressor), tuned in the filter's dialog with a live preview. Without a dialog "
+      "(scripts, Repeat) the settings last confirmed with OK apply; ORVELLINE_SETTINGS names another settings "
+      "file. Works on the selection, or on the whole layer; alpha is kept.",
+      "Orvelline", "Orvelline", "2026", "_Orvelline...", "RGB*, GRAY*", GIMP_PLUGIN, G_N_ELEMENTS(arguments), 0,
+      arguments, nullptr);
+  gimp_plugin_menu_register(kProcedure, "<Image>/Colors/Tone Mapping");
+}
+
+// The X window the filter's windows belong to: the image window the filter was chosen from.
+uintptr_t OwnerWindow() {
+  const gint32 display = gimp_default_display();
+  gint handle = display > 0 ? gimp_display_get_window_handle(display) : 0;
+  if (!handle) handle = gimp_progress_get_window_handle();
+  return static_cast<uintptr_t>(handle > 0 ? handle : 0);
+}
+
+RunMode ModeFor(GimpRunMode runMode) {
+  switch (runMode) {
+    case GIMP_RUN_INTERACTIVE:
+      return RunMode::Dialog;
+    case GIMP_RUN_WITH_LAST_VALS:
+      return RunMode::NoDialog;  // Repeat: as when a host repeats the filter
+    default:
+      return RunMode::Replay;  // scripts: as a recorded action is played back
+  }
+}
+
+// GIMP's progress bar, fed from the host's thread while the tiles render.
+class GimpProgress {
+ public:
+  explicit GimpProgress(const orvhost::Document& document) : total_(3.0 * document.Width() * document.Height()) {}
+  ~GimpProgress() {
+    if (started_) gimp_progress_end();
+  }
+  void Add(const OrvRect32& rect) { done_ += std::int64_t(rect.right - rect.left) * (rect.bottom - rect.top); }
+  void Show() {
+    if (!started_) {
+      gimp_progress_init("Orvelline");
+      started_ = true;
+    }
+    const double fraction = std::min(1.0, done_.load() / total_);
+    if (fraction - shown_ < 0.01) return;
+    shown_ = fraction;
+    gimp_progress_update(fraction);
+  }
+
+ private:
+  double total_;
+  std::atomic<std::int64_t> done_{0};
+  double shown_ = 0.0;
+  bool started_ = false;
+};
+
+struct Outcome {
+  GimpPDBStatusType status = GIMP_PDB_SUCCESS;
+  std::string message;
+};
+
+Outcome Run(GimpRunMode runMode, gint32 image, gint32 drawable) {
+  if (!gimp_drawable_is_rgb(drawable) && !gimp_drawable_is_gray(drawable))
+    return {GIMP_PDB_EXECUTION_ERROR, "Orvelline works on RGB and grey layers only"};
+  DrawableArea area;
+  if (!gimp_drawable_mask_intersect(drawable, &area.x, &area.y, &area.width, &area.height))
+    return {};  // the selection misses the layer: nothing to do
+
+  std::unique_ptr<PluginLibrary> plugin;
+  try {
+    plugin = std::make_unique<PluginLibrary>(FindPlugin(""));
+  } catch (const std::exception& e) {
+    return {GIMP_PDB_EXECUTION_ERROR, std::string("Orvelline: ") + e.what()};
+  }
+
+  const Document document = ReadDrawable(drawable, area, DocumentDepthFor(gimp_image_get_precision(image)));
+  HostOptions options;
+  if (runMode == GIMP_RUN_INTERACTIVE) options.hostWindow = OwnerWindow();
+  FilterHost host(document, options);
+  GimpProgress progress(document);
+  host.onWrite = [&progress](const OrvRect32& rect) { progress.Add(rect); };
+  host.onAbortCheck = [&progress] {
+    progress.Show();
+    return false;
+  };
+
+  gRendering = true;
+  const RunOutcome outcome = InvokeFilter(plugin->Entries(), host, ModeFor(runMode));
+  gRendering = false;
+  if (outcome.result == -128) return {GIMP_PDB_CANCEL, ""};
+  if (outcome.result != 0)
+    return {GIMP_PDB_EXECUTION_ERROR,
+            "Orvelline: the filter failed (result " + std::to_string(outcome.result) + "); the image is unchanged"};
+
+  WriteDrawable(drawable, area, host.Output());
+  if (runMode != GIMP_RUN_NONINTERACTIVE) gimp_displays_flush();
+  return {};
+}
+
+void RunProcedure(const gchar*, gint, const GimpParam* params, gint* returnCount, GimpParam** returns) {
+  static GimpParam values[2];
+  static std::string message;
+  gegl_init(nullptr, nullptr);
+  const auto runMode = static_cast<GimpRunMode>(params[0].data.d_int32);
+  Outcome outcome;
+  try {
+    outcome = Run(runMode, params[1].data.d_image, params[2].data.d_drawable);
+  } catch (const std::exception& e) {
+    outcome = {GIMP_PDB_EXECUTION_ERROR, std::string("Orvelline: ") + e.what()};
+  }
+  message = outcome.message;
+  values[0].type = GIMP_PDB_STATUS;
+  values[0].data.d_status = outcome.status;
+  *returnCount = 1;
+  if (!message.empty()) {
+    values[1].type = GIMP_PDB_STRING;
+    values[1].data.d_string = const_cast<gchar*>(message.c_str());
+    *returnCount = 2;
+  }
+  *returns = values;
+}
+
+// GIMP's Cancel ends the plug-in. Mid-render, leave at once: exit()'s
+// clean-up would run under the render threads. The image is untouched,
+// as the shadow buffer was never merged.
+void Quit() {
+  if (gRendering) ::_exit(0);
+}
+
+}  // namespace
+
+const GimpPlugInInfo PLUG_IN_INFO = {nullptr, Quit, Query, RunProcedure};
+
+MAIN()
