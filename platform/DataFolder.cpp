@@ -28,8 +28,10 @@ std::filesystem::path LoadedFrom() {
 std::string DataFolder() {
   namespace fs = std::filesystem;
   std::error_code error;
-  const fs::path share = LoadedFrom().parent_path().parent_path() / "share";
-  if (fs::is_directory(share / "doc" / "orvelline", error)) return share.lexically_normal().string();
+  // An install into one folder (an editor's plug-in folder) keeps "share" beside the library.
+  const fs::path folder = LoadedFrom().parent_path();
+  for (const fs::path& share : {folder.parent_path() / "share", folder / "share"})
+    if (fs::is_directory(share / "doc" / "orvelline", error)) return share.lexically_normal().string();
   return ORV_DATADIR;
 }
 

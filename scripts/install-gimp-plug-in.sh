@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs the GIMP plug-in for the current user: the plug-in program and the
-# filter library go into GIMP's per-user plug-in folder,
-# ~/.config/GIMP/2.10/plug-ins/orvelline/ ($GIMP2_DIRECTORY/plug-ins/orvelline/
+# Installs the GIMP plug-in for the current user: the plug-in program, the
+# filter library and its share/ folder (translations, documentation) go into
+# GIMP's per-user plug-in folder, ~/.config/GIMP/2.10/plug-ins/orvelline/ ($GIMP2_DIRECTORY/plug-ins/orvelline/
 # when GIMP2_DIRECTORY is set). Restart GIMP afterwards.
 #   scripts/install-gimp-plug-in.sh [BUILD_DIR]   (default: build/, built first)
 set -euo pipefail
@@ -22,4 +22,12 @@ for f in "$program" "$library"; do
   cp "$f" "$target/.$(basename "$f").new"
   mv -f "$target/.$(basename "$f").new" "$target/$(basename "$f")"
 done
+# The catalogues and the documentation the dialog's "Learn More" opens, beside the library.
+share=$build/share
+if [ -d "$share/doc/orvelline" ]; then
+  rm -rf "$target/.share.new"
+  cp -r "$share" "$target/.share.new"
+  rm -rf "$target/share"
+  mv "$target/.share.new" "$target/share"
+fi
 echo "installed into $target"
