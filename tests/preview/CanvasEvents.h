@@ -2,10 +2,25 @@
 // Real toolkit events for the canvas tests: they go through Fl::handle into a shown window.
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
+#include <FL/x.H>
 
 #include <cstring>
 
 namespace orv::test {
+
+/// Shows the window with the real pointer parked in the screen's far corner. A real
+/// pointer over the window makes the toolkit follow every synthetic release with a
+/// move of its own at the pointer, which would reach the widget under test.
+inline void ShowAwayFromPointer(Fl_Window& window) {
+  fl_open_display();
+  const Window root = RootWindow(fl_display, fl_screen);
+  XWarpPointer(fl_display, 0, root, 0, 0, 0, 0, DisplayWidth(fl_display, fl_screen) - 1,
+               DisplayHeight(fl_display, fl_screen) - 1);
+  XSync(fl_display, False);
+  window.show();
+  window.wait_for_expose();
+  Fl::flush();
+}
 
 /// A mouse event at window position (x, y); push and drag hold `button`.
 inline int SendMouse(Fl_Window& window, int event, int x, int y, int button = FL_LEFT_MOUSE) {

@@ -32,8 +32,7 @@ class CanvasDrawing : public ::testing::Test {
     window->end();
     preview->SetImageSize(100, 80);
     preview->SetZoom(1);  // drawn 100 x 80 at (60, 70)
-    window->show();
-    window->wait_for_expose();
+    orv::test::ShowAwayFromPointer(*window);
   }
   void TearDown() override {
     if (window) window->hide();

@@ -41,9 +41,7 @@ class CanvasNavigator : public ::testing::Test {
     navigator->frameMoveDone.connect([this] { ++done; });
     navigator->navigatorResized.connect([this] { ++resized; });
     navigator->SetImage(GreyImage(400, 200));  // drawn 211 x 105 at (kLeft, kTop + 10)
-    window->show();
-    window->wait_for_expose();
-    Fl::flush();
+    orv::test::ShowAwayFromPointer(*window);
   }
   void TearDown() override {
     if (window) window->hide();

@@ -37,9 +37,7 @@ class CanvasScroll : public ::testing::Test {
     canvas->zoomChanged.connect([this](double z) { zooms.push_back(z); });
     canvas->scrollReleased.connect([this] { ++released; });
     canvas->pointerMoved.connect([this](int x, int y) { pointer = {x, y}; });
-    window->show();
-    window->wait_for_expose();
-    Fl::flush();
+    orv::test::ShowAwayFromPointer(*window);
   }
   void TearDown() override {
     if (window) window->hide();
