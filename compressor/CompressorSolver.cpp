@@ -13,30 +13,75 @@ namespace {
 // Weight by neighbour count; one third is the single-precision value.
 constexpr double kWeight[5] = {0.0, 0.0, 0.5, 0.3333333432674408, 0.25};
 
-// One row of a block, [x0, x1) with x1 − x0 ≥ 2, left to right in place.
-// `pole` is the sum of the virtual pole neighbours, `poleCount` their number.
-template <bool HasAbove, bool HasBelow>
-void RelaxRow(float* u, const float* above, const float* below, const float* f, int x0, int x1, double pole,
-              int poleCount) {
-  const int vertical = int(HasAbove) + int(HasBelow) + poleCount;
-  const double edge = kWeight[1 + vertical];
-  const double inner = kWeight[2 + vertical];
-  auto verticalSum = [&](int x) {
-    double sum = 0.0;
-    if (HasAbove) sum += above[x];
-    if (HasBelow) sum += below[x];
-    return sum + pole;
-  };
+// One row of a block during a sweep. A row without a neighbour above (below)
+// reads a row of zeros there, which adds exactly nothing to the sum.
+struct SweepRow {
+  float* u;
+  const float* above;
+  const float* below;
+  const float* f;
+  double pole;   // sum of the virtual pole neighbours
+  double edge;   // weight of the first and last sample
+  double inner;  // weight of the others
+};
 
-  u[x0] = float((double(u[x0 + 1]) + verticalSum(x0) - f[x0]) * edge);
-  const int last = x1 - 1;
-  // The left neighbour is added last: it is the only term that waits for the
-  // previous sample, so the loop-carried chain is one add, one multiply.
-  for (int x = x0 + 1; x < last; ++x) {
-    const double rest = double(u[x + 1]) + verticalSum(x) - f[x];
-    u[x] = float((rest + u[x - 1]) * inner);
+inline double VerticalSum(const SweepRow& r, int x) {
+  double sum = 0.0;
+  sum += r.above[x];
+  sum += r.below[x];
+  return sum + r.pole;
+}
+
+inline void RelaxFirst(const SweepRow& r, int x) {
+  r.u[x] = float((double(r.u[x + 1]) + VerticalSum(r, x) - r.f[x]) * r.edge);
+}
+
+// The left neighbour is added last: it is the only term that waits for the
+// previous sample, so the loop-carried chain is one add, one multiply.
+inline void RelaxInner(const SweepRow& r, int x) {
+  const double rest = double(r.u[x + 1]) + VerticalSum(r, x) - r.f[x];
+  r.u[x] = float((rest + r.u[x - 1]) * r.inner);
+}
+
+inline void RelaxLast(const SweepRow& r, int x) { r.u[x] = float((VerticalSum(r, x) - r.f[x] + r.u[x - 1]) * r.edge); }
+
+// Relaxes R consecutive rows of a block, [x0, x1) with x1 − x0 ≥ 2, in a
+// wavefront: row r runs one column behind row r − 1, so it reads the finished
+// sample above and the not yet touched sample below, exactly as row after row
+// would, while the R loop-carried chains overlap.
+template <int R>
+void RelaxRows(const SweepRow* rows, int x0, int x1) {
+  const int n = x1 - x0;
+  auto step = [&](int r, int c) {
+    if (c < 0 || c >= n) return;
+    if (c == 0)
+      RelaxFirst(rows[r], x0);
+    else if (c == n - 1)
+      RelaxLast(rows[r], x1 - 1);
+    else
+      RelaxInner(rows[r], x0 + c);
+  };
+  // Every row is inside its row for t in [R, n − 2].
+  const int steadyBegin = std::min(R, n - 1), steadyEnd = std::max(steadyBegin, n - 1);
+  for (int t = 0; t < steadyBegin; ++t)
+    for (int r = 0; r < R; ++r) step(r, t - r);
+  for (int t = steadyBegin; t < steadyEnd; ++t)
+    for (int r = 0; r < R; ++r) RelaxInner(rows[r], x0 + t - r);
+  for (int t = steadyEnd; t < n + R - 1; ++t)
+    for (int r = 0; r < R; ++r) step(r, t - r);
+}
+
+void RelaxRowGroup(const SweepRow* rows, int count, int x0, int x1) {
+  switch (count) {
+    case 1:
+      return RelaxRows<1>(rows, x0, x1);
+    case 2:
+      return RelaxRows<2>(rows, x0, x1);
+    case 3:
+      return RelaxRows<3>(rows, x0, x1);
+    default:
+      return RelaxRows<4>(rows, x0, x1);
   }
-  u[last] = float((verticalSum(last) - f[last] + u[last - 1]) * edge);
 }
 
 double RowSum(const float* row, int width) { return std::accumulate(row, row + width, 0.0); }
@@ -60,22 +105,26 @@ void RelaxSweep(OrvLevelImage& solution, const OrvLevelImage& divergence, std::s
 
   const bool zenithPole = solution.Flags() & OrvLevelImage::ZenithFlag;
   const bool nadirPole = solution.Flags() & OrvLevelImage::NadirFlag;
+  const std::vector<float> zeros(static_cast<std::size_t>(solution.Width()), 0.0f);
   const auto& yRuns = solution.YRuns();
+  std::vector<SweepRow> rows;
   for (std::size_t yi = 0; yi < yRuns.size(); ++yi) {
     const int y0 = yRuns[yi].start, y1 = yRuns[yi].end;
     if (y1 - y0 < 2) continue;
     const bool top = yi == 0 && zenithPole;
     const bool bottom = yi + 1 == yRuns.size() && nadirPole;
+    rows.clear();
+    for (int y = y0; y < y1; ++y) {
+      const bool first = y == y0, last = y == y1 - 1;
+      const bool pole = (first && top) || (last && bottom);
+      const int vertical = int(!first) + int(!last) + int(pole);
+      rows.push_back({solution.Row(y), first ? zeros.data() : solution.Row(y - 1),
+                      last ? zeros.data() : solution.Row(y + 1), divergence.Row(y),
+                      pole ? (first ? zenith : nadir) : 0.0, kWeight[1 + vertical], kWeight[2 + vertical]});
+    }
     for (const auto& run : solution.XRuns()) {
-      const int x0 = run.start, x1 = run.end;
-      if (x1 - x0 < 2) continue;
-      RelaxRow<false, true>(solution.Row(y0), nullptr, solution.Row(y0 + 1), divergence.Row(y0), x0, x1,
-                            top ? zenith : 0.0, top ? 1 : 0);
-      for (int y = y0 + 1; y < y1 - 1; ++y)
-        RelaxRow<true, true>(solution.Row(y), solution.Row(y - 1), solution.Row(y + 1), divergence.Row(y), x0, x1, 0.0,
-                             0);
-      RelaxRow<true, false>(solution.Row(y1 - 1), solution.Row(y1 - 2), nullptr, divergence.Row(y1 - 1), x0, x1,
-                            bottom ? nadir : 0.0, bottom ? 1 : 0);
+      if (run.end - run.start < 2) continue;
+      for (int g = 0; g < y1 - y0; g += 4) RelaxRowGroup(rows.data() + g, std::min(4, y1 - y0 - g), run.start, run.end);
     }
   }
 }

@@ -147,6 +147,66 @@ TEST(CompressorSolver, BlocksNarrowerThanTwoSamplesKeepTheirValues) {
   }
 }
 
+namespace {
+
+// Gauss-Seidel row after row, sample after sample, in the sweep's arithmetic.
+void PlainSweep(OrvLevelImage& u, const OrvLevelImage& f, double zenith, double nadir) {
+  const double weight[5] = {0.0, 0.0, 0.5, 0.3333333432674408, 0.25};
+  const auto& yRuns = u.YRuns();
+  for (std::size_t yi = 0; yi < yRuns.size(); ++yi)
+    for (int y = yRuns[yi].start; y < yRuns[yi].end; ++y)
+      for (const auto& run : u.XRuns()) {
+        const int y0 = yRuns[yi].start, y1 = yRuns[yi].end, x0 = run.start, x1 = run.end;
+        if (y1 - y0 < 2 || x1 - x0 < 2) continue;
+        const bool top = y == y0 && yi == 0 && (u.Flags() & OrvLevelImage::ZenithFlag);
+        const bool bottom = y == y1 - 1 && yi + 1 == yRuns.size() && (u.Flags() & OrvLevelImage::NadirFlag);
+        const int vertical = (y > y0) + (y < y1 - 1) + top + bottom;
+        float* row = u.Row(y);
+        for (int x = x0; x < x1; ++x) {
+          double sum = 0.0;
+          if (y > y0) sum += u.Row(y - 1)[x];
+          if (y < y1 - 1) sum += u.Row(y + 1)[x];
+          sum += top ? zenith : bottom ? nadir : 0.0;
+          const int count = vertical + (x > x0) + (x < x1 - 1);
+          if (x == x0)
+            row[x] = float((double(row[x + 1]) + sum - f.Row(y)[x]) * weight[count]);
+          else if (x == x1 - 1)
+            row[x] = float((sum - f.Row(y)[x] + row[x - 1]) * weight[count]);
+          else
+            row[x] = float((double(row[x + 1]) + sum - f.Row(y)[x] + row[x - 1]) * weight[count]);
+        }
+      }
+}
+
+}  // namespace
+
+TEST(CompressorSolver, SweepGivesTheBitsOfARowAfterRowSweep) {
+  // Whole levels of 2 … 9 rows and 2, 3 or 7 columns, and a sparsely sampled region
+  // whose blocks are 2 or 3 samples wide; with and without poles.
+  std::vector<OrvLevelImage> levels;
+  for (int h = 2; h <= 9; ++h)
+    for (int w : {2, 3, 7}) levels.push_back(PlainLevel(w, h, {}, h % 2 ? kBothPoles : 0));
+  levels.push_back(OrvLevelImage(6, 5, 0, 0, 6, 5, 41, 31, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, kBothPoles));
+  ASSERT_GT(levels.back().XRuns().size(), 2u);
+  ASSERT_GT(levels.back().YRuns().size(), 2u);
+  for (OrvLevelImage& expected : levels) {
+    SCOPED_TRACE(testing::Message() << expected.Width() << " x " << expected.Height());
+    OrvLevelImage f = expected;
+    for (int y = 0; y < f.Height(); ++y)
+      for (int x = 0; x < f.Width(); ++x) {
+        expected.Row(y)[x] = std::sin(1.7f * x + 0.3f * y);
+        f.Row(y)[x] = std::cos(0.9f * x * y + 0.1f);
+      }
+    OrvLevelImage u = expected;
+    PoleTable poles = ConstantPoles(3, 0.7, -1.3);
+    for (int s = 0; s < 3; ++s) {
+      PlainSweep(expected, f, 0.7, -1.3);
+      orv::RelaxSweep(u, f, 0, std::size_t(s), poles, false);
+    }
+    EXPECT_EQ(Samples(u), Samples(expected));
+  }
+}
+
 TEST(CompressorSolver, ExtractionCopiesTheCoreOfTheOutputResolutionLevel) {
   // Region of 6 × 4 destination samples at (3, 2) of a 20 × 10 level with
   // margins; sample value 1000 · y + x of its level coordinates.
