@@ -1,5 +1,7 @@
 #include "hostapp/FilterHost.h"
 
+#include <Imath/half.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -95,7 +97,7 @@ struct HostCallbacks {
 };
 
 FilterHost::FilterHost(const Document& input, HostOptions options)
-    : input_(input), output_(options.encodedOutput ? Document() : input), options_(options) {
+    : input_(input), output_(options.encodedOutput ? Document() : input.FullDepthCopy()), options_(options) {
   if (gHost) throw std::logic_error("only one filter host can serve at a time");
   gHost = this;
 
@@ -169,11 +171,11 @@ OrvRect32 FilterHost::InputRect() const {
 }
 
 namespace {
-// Fills the interleaved input buffer from planes lo … lo + planes − 1 of the
-// document (samples of type T). A reduced sample is the mean of the
+// Fills the interleaved input buffer (samples of type T) from planes lo … lo +
+// planes − 1 of the document (stored as S). A reduced sample is the mean of the
 // full-resolution samples it covers (rounded for integer depths); samples
 // outside the image take the padding value.
-template <class T>
+template <class T, class S = T>
 void DeliverInput(const Document& input, const OrvRect32& rect, int lo, int planes, int rate, float padValue,
                   unsigned char* buffer, size_t rowBytes) {
   const int width = std::max(0, rect.right - rect.left), height = std::max(0, rect.bottom - rect.top);
@@ -183,14 +185,14 @@ void DeliverInput(const Document& input, const OrvRect32& rect, int lo, int plan
     T* row = reinterpret_cast<T*>(buffer + size_t(j) * rowBytes);
     const int y0 = (rect.top + j) * rate;
     for (int p = 0; p < planes; ++p) {
-      const T* plane = reinterpret_cast<const T*>(input.Plane(lo + p));
+      const S* plane = reinterpret_cast<const S*>(input.Plane(lo + p));
       for (int i = 0; i < width; ++i) {
         const int x0 = (rect.left + i) * rate;
         T& out = row[size_t(i) * planes + p];
         if (x0 < 0 || y0 < 0 || x0 >= W || y0 >= H) {
           out = pad;
         } else if (rate == 1) {
-          out = plane[size_t(y0) * W + x0];
+          out = static_cast<T>(plane[size_t(y0) * W + x0]);
         } else {
           double sum = 0;
           int count = 0;
@@ -234,7 +236,10 @@ int16_t FilterHost::AdvanceState() {
       DeliverInput<std::uint16_t>(input_, rect, lo, planes, rate, padValue, inBuffer_.data(), rowBytes);
       break;
     default:
-      DeliverInput<float>(input_, rect, lo, planes, rate, padValue, inBuffer_.data(), rowBytes);
+      if (input_.HalfSamples())
+        DeliverInput<float, Imath::half>(input_, rect, lo, planes, rate, padValue, inBuffer_.data(), rowBytes);
+      else
+        DeliverInput<float>(input_, rect, lo, planes, rate, padValue, inBuffer_.data(), rowBytes);
   }
   return 0;
 }
@@ -255,7 +260,7 @@ void CopyRect(Doc& document, int plane, const OrvRect32& rect, const OrvPixelMem
     if constexpr (ToDocument)
       std::memcpy(document.Sample(plane, left, y), mem, span);
     else
-      std::memcpy(mem, document.Sample(plane, left, y), span);
+      document.ReadSamples(plane, left, y, right - left, mem);
   }
 }
 }  // namespace

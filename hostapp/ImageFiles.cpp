@@ -1,6 +1,8 @@
 // Between decoded files and documents: depths and sample encodings.
 #include "hostapp/ImageFiles.h"
 
+#include <Imath/half.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -78,6 +80,15 @@ void PutRow(const float* rgb, int width, bool isFloat, int bits, int k, T* out) 
 void PutDocumentRow(Document& document, int y, const float* rgb, bool isFloat, int bits) {
   const int width = document.Width();
   const size_t offset = size_t(y) * width;
+  if (document.HalfSamples()) {
+    std::vector<float> row(static_cast<size_t>(width));
+    for (int k = 0; k < 3; ++k) {
+      PutRow(rgb, width, isFloat, bits, k, row.data());
+      auto* out = reinterpret_cast<Imath::half*>(document.Sample(k, 0, y));
+      for (int x = 0; x < width; ++x) out[x] = row[size_t(x)];
+    }
+    return;
+  }
   for (int k = 0; k < 3; ++k) {
     switch (document.Depth()) {
       case 8:

@@ -1,5 +1,6 @@
 // Reading a picture file into three channels (and alpha), whatever its
 // format, layout, colour model or orientation, or refusing it in one line.
+#include <Imath/half.h>
 #include <OpenEXR/ImfArray.h>
 #include <OpenEXR/ImfRgbaFile.h>
 #include <OpenEXR/openexr.h>
@@ -254,20 +255,24 @@ class RowSink {
   std::vector<float> alpha;
   std::string note;
 
-  void Start(int width, int height, bool isFloat, int bits, bool withAlpha) {
-    width_ = width, height_ = height, isFloat_ = isFloat, bits_ = bits;
+  /// `halfRows`: the colour comes as half floats through PutHalf (only when KeepsHalf()).
+  void Start(int width, int height, bool isFloat, int bits, bool withAlpha, bool halfRows = false) {
+    width_ = width, height_ = height, isFloat_ = isFloat, bits_ = bits, halfRows_ = halfRows;
     if (withAlpha) alpha.resize(size_t(width) * height);
     Begin();
   }
   /// Row y: three values a pixel (code values, or linear floats) and the alpha or null.
   void Put(int y, const float* rgb, const float* rowAlpha) {
-    if (rowAlpha) {
-      std::copy(rowAlpha, rowAlpha + width_, alpha.data() + size_t(y) * width_);
-      for (int x = 0; x < width_; ++x)
-        opaque_ = opaque_ && rowAlpha[x] == 1.0f, invisible_ = invisible_ && rowAlpha[x] == 0.0f;
-    }
+    TakeAlpha(y, rowAlpha);
     PutColour(y, rgb);
   }
+  /// The same for a half-float file's colour, as stored.
+  void PutHalf(int y, const Imath::half* rgb, const float* rowAlpha) {
+    TakeAlpha(y, rowAlpha);
+    PutHalfColour(y, rgb);
+  }
+  /// Whether the sink holds a half-float file's colour as it is stored.
+  virtual bool KeepsHalf() const { return false; }
   void Finish() {
     if (alpha.empty()) return;
     if (invisible_)
@@ -279,10 +284,17 @@ class RowSink {
  protected:
   virtual void Begin() = 0;
   virtual void PutColour(int y, const float* rgb) = 0;
+  virtual void PutHalfColour(int, const Imath::half*) {}
   int width_ = 0, height_ = 0, bits_ = 8;
-  bool isFloat_ = false;
+  bool isFloat_ = false, halfRows_ = false;
 
  private:
+  void TakeAlpha(int y, const float* rowAlpha) {
+    if (!rowAlpha) return;
+    std::copy(rowAlpha, rowAlpha + width_, alpha.data() + size_t(y) * width_);
+    for (int x = 0; x < width_; ++x)
+      opaque_ = opaque_ && rowAlpha[x] == 1.0f, invisible_ = invisible_ && rowAlpha[x] == 0.0f;
+  }
   bool opaque_ = true, invisible_ = true;
 };
 
@@ -471,7 +483,10 @@ void Decode(const std::string& path, std::uint64_t budget, RowSink& sink) {
   const bool isFloat = header.format.is_floating_point();
   const int first = choice->Lowest();
   const int count = choice->Highest() - first + 1;
-  const TypeDesc readType = isFloat ? TypeDesc::FLOAT : TypeDesc::UINT16;
+  // Half-float channels go to a sink that keeps them as they are stored.
+  bool halfRows = isFloat && sink.KeepsHalf();
+  for (int c = first; c < first + count && halfRows; ++c) halfRows = header.channelformat(c) == TypeDesc::HALF;
+  const TypeDesc readType = halfRows ? TypeDesc::HALF : isFloat ? TypeDesc::FLOAT : TypeDesc::UINT16;
   CheckBudget(header.width, header.height, count * readType.size() + 4 * sizeof(float), budget);
 
   const int bits = isFloat ? 32 : header.format.size() == 1 ? 8 : 16;
@@ -488,16 +503,26 @@ void Decode(const std::string& path, std::uint64_t budget, RowSink& sink) {
   const int width = orient.Swaps() ? header.height : header.width;
   const int height = orient.Swaps() ? header.width : header.height;
   const bool withAlpha = choice->alpha >= 0;
-  sink.Start(width, height, isFloat, bits, withAlpha);
+  sink.Start(width, height, isFloat, bits, withAlpha, halfRows);
   // Integer samples keep their code values: 0 … 255 for 8-bit files, else 0 … 65535.
   const float scale = isFloat || bits == 16 ? 1.0f : 1.0f / 257.0f;
   const size_t pixelBytes = count * readType.size();
   std::vector<float> rgb(size_t(width) * 3), alpha(withAlpha ? width : 0);
+  std::vector<Imath::half> halfRgb(halfRows ? size_t(width) * 3 : 0);
   auto fail = [&] {
     const std::string detail = OneLine(in->geterror(), path);
     throw ImageFileError("damaged file" + (detail.empty() ? std::string() : ": " + detail));
   };
   auto emit = [&](int y, const unsigned char* raw, auto locate) {
+    if (halfRows) {
+      const int r = choice->red - first, g = choice->green - first, b = choice->blue - first, a = choice->alpha - first;
+      for (int x = 0; x < width; ++x) {
+        const auto* p = reinterpret_cast<const Imath::half*>(raw + locate(x) * pixelBytes);
+        halfRgb[3 * size_t(x)] = p[r], halfRgb[3 * size_t(x) + 1] = p[g], halfRgb[3 * size_t(x) + 2] = p[b];
+        if (withAlpha) alpha[x] = p[a];
+      }
+      return sink.PutHalf(y, halfRgb.data(), withAlpha ? alpha.data() : nullptr);
+    }
     if (isFloat)
       BuildRow<float>(
           width, [&](int x) { return reinterpret_cast<const float*>(raw + locate(x) * pixelBytes); }, first, *choice,
@@ -604,8 +629,15 @@ class DocumentSink : public RowSink {
   Document document;
 
  private:
-  void Begin() override { document = Document(width_, height_, depth_ ? depth_ : isFloat_ ? 32 : bits_); }
+  bool KeepsHalf() const override { return depth_ == 0 || depth_ == 32; }
+  void Begin() override { document = Document(width_, height_, depth_ ? depth_ : isFloat_ ? 32 : bits_, halfRows_); }
   void PutColour(int y, const float* rgb) override { PutDocumentRow(document, y, rgb, isFloat_, bits_); }
+  void PutHalfColour(int y, const Imath::half* rgb) override {
+    for (int k = 0; k < 3; ++k) {
+      auto* out = reinterpret_cast<Imath::half*>(document.Sample(k, 0, y));
+      for (int x = 0; x < width_; ++x) out[x] = rgb[3 * size_t(x) + k];
+    }
+  }
   int depth_;
 };
 

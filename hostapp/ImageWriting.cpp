@@ -108,9 +108,15 @@ void EncodeSamples(const S* in, int count, int x0, int y, bool dither, T* out, i
 template <class T, class S>
 void EncodeRow(const Document& document, int y, int channels, bool dither, T* out) {
   const size_t offset = size_t(y) * document.Width();
-  for (int k = 0; k < 3; ++k)
-    EncodeSamples(reinterpret_cast<const S*>(document.Plane(k)) + offset, document.Width(), 0, y, dither, out + k,
-                  channels);
+  std::vector<float> widened(document.HalfSamples() ? size_t(document.Width()) : 0);
+  for (int k = 0; k < 3; ++k) {
+    const S* in = reinterpret_cast<const S*>(document.Plane(k)) + offset;
+    if (!widened.empty()) {
+      document.ReadSamples(k, 0, y, document.Width(), widened.data());
+      in = reinterpret_cast<const S*>(widened.data());
+    }
+    EncodeSamples(in, document.Width(), 0, y, dither, out + k, channels);
+  }
 }
 
 // The fourth sample of each of `width` RGBA pixels from the alpha values.

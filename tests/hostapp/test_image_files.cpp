@@ -1,6 +1,7 @@
 // Pictures as other programs write them: every layout, depth, colour model,
 // layer naming and orientation is read as its RGB original, or refused in one
 // line with nothing written.
+#include <Imath/half.h>
 #include <OpenImageIO/imageio.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -87,10 +88,12 @@ Picture RadianceExpected(int width, int height) {
 }
 
 // A float OpenEXR file with the given channel names; channel c of pixel i holds value(i, c).
-// Optionally tiled, or with its data window moved off the origin.
+// Optionally tiled, or with its data window moved off the origin, or with
+// other sample types per channel.
 void WriteExr(const fs::path& path, const std::vector<std::string>& names, const std::function<float(int, int)>& value,
-              int tile = 0, int origin = 0) {
+              int tile = 0, int origin = 0, const std::vector<OIIO::TypeDesc>& types = {}) {
   OIIO::ImageSpec spec(kWidth, kHeight, static_cast<int>(names.size()), OIIO::TypeDesc::FLOAT);
+  if (!types.empty()) spec.set_format(types[0]), spec.channelformats = types;
   spec.channelnames = names;
   spec.alpha_channel = -1;
   spec.tile_width = spec.tile_height = tile;
@@ -359,6 +362,47 @@ TEST_F(ImageFiles, EightBitOutputIsDitheredRepeatably) {
   EXPECT_GT(worstColumn(rounded), 0.3) << "the ramp is smooth enough to band without dither";
   render("8-again.png", {});
   EXPECT_EQ(ReadBytes(dir / "8.png"), ReadBytes(dir / "8-again.png"));
+}
+
+// A half-float file is held as it is stored and handed to the plug-in widened:
+// it maps to the same picture as a float file of the same values.
+TEST_F(ImageFiles, HalfFloatFilesMapAsTheirFloatCopies) {
+  const Picture original = Original();
+  // Values a half float holds exactly, bright and dark.
+  const auto value = [&](int i, int c) {
+    return float(Imath::half(std::exp2(12.0f * original.rgb[size_t(i) * 3 + c] - 6.0f)));
+  };
+  const OIIO::TypeDesc half = OIIO::TypeDesc::HALF, single = OIIO::TypeDesc::FLOAT;
+  WriteExr(dir / "float.exr", {"R", "G", "B"}, value);
+  WriteExr(dir / "half.exr", {"R", "G", "B"}, value, 0, 0, {half, half, half});
+  WriteExr(dir / "half-tiled.exr", {"R", "G", "B"}, value, 16, 0, {half, half, half});
+  WriteExr(dir / "mixed.exr", {"R", "G", "B"}, value, 0, 0, {half, half, single});
+
+  struct Case {
+    const char* file;
+    bool heldAsHalf;
+  };
+  for (const Case& c : {Case{"half.exr", true}, Case{"half-tiled.exr", true}, Case{"mixed.exr", false}}) {
+    SCOPED_TRACE(c.file);
+    const orvhost::DecodedDocument decoded = orvhost::DecodeDocument((dir / c.file).string(), 0);
+    EXPECT_EQ(decoded.document.HalfSamples(), c.heldAsHalf);
+    EXPECT_EQ(decoded.document.Depth(), 32);
+    std::vector<float> row(kWidth);
+    for (int k = 0; k < 3; ++k)
+      for (int y = 0; y < kHeight; ++y) {
+        decoded.document.ReadSamples(k, 0, y, kWidth, row.data());
+        for (int x = 0; x < kWidth; ++x) ASSERT_EQ(row[size_t(x)], value(y * kWidth + x, k)) << x << ", " << y;
+      }
+  }
+
+  for (const std::string file : {"float.exr", "half.exr", "half-tiled.exr"}) {
+    const ProgramRun run = RunOrvelline(
+        {"-q", "--operator", "Compressor", "--bits", "16", (dir / file).string(), (dir / (file + ".png")).string()},
+        kHeadless);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  EXPECT_EQ(ReadBytes(dir / "half.exr.png"), ReadBytes(dir / "float.exr.png"));
+  EXPECT_EQ(ReadBytes(dir / "half-tiled.exr.png"), ReadBytes(dir / "float.exr.png"));
 }
 
 }  // namespace
