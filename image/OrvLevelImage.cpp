@@ -217,16 +217,15 @@ void OrvLevelImage::Resample(const OrvLevelImage& source) {
   const auto xTaps = orv::detail::ResampleTaps(source.xmap_.data(), source.Width(), source.SourceWidth(), xmap_.data(),
                                                Width(), SourceWidth());
 
-  // Along y: source columns, this level's rows.
+  // Row by row: along y into one row of source columns, then along x from it
+  // (each x tap reads single samples of that row).
   const int sourceWidth = source.Width();
-  vigra::BasicImage<float> temp(sourceWidth, Height());
+  std::vector<float> row(static_cast<std::size_t>(sourceWidth));
   std::vector<const float*> sourceRows(std::size_t(source.Height()));
   for (int j = 0; j < source.Height(); ++j) sourceRows[j] = source.pixels_[j];
-  for (int j = 0; j < Height(); ++j) ApplyTapToRow(yTaps[j], sourceRows.data(), sourceWidth, temp[j]);
-
-  // Along x, one row at a time; each tap reads single samples of the row.
   for (int j = 0; j < Height(); ++j) {
-    const float* in = temp[j];
+    ApplyTapToRow(yTaps[j], sourceRows.data(), sourceWidth, row.data());
+    const float* in = row.data();
     float* out = pixels_[j];
     for (int i = 0; i < Width(); ++i) {
       const auto& tap = xTaps[i];
