@@ -4,9 +4,11 @@
 // through OpenEXR's RGBA interface).
 #include <OpenImageIO/filesystem.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -83,7 +85,8 @@ OutputFormat OutputFormatFor(const std::string& path);
 /// The result picture held as the output file stores it (8- or 16-bit
 /// encoded samples, or linear floats), filled row by row from samples at the
 /// document's depth: an 8-bit PNG of a float document needs a quarter of the
-/// document's memory.
+/// document's memory. A writer may take rows as they become complete (every
+/// column of the three planes arrived) and give their memory back.
 class EncodedImage : public ResultRows {
  public:
   EncodedImage(int width, int height, int documentDepth, const OutputFormat& format);
@@ -95,6 +98,18 @@ class EncodedImage : public ResultRows {
   int SampleBytes() const { return sampleBytes_; }
   const unsigned char* Row(int k, int y) const { return planes_[k].get() + (size_t(y) * width_) * sampleBytes_; }
 
+  /// Waits until rows [0, end) are complete, or Finish(); false after Abandon().
+  /// Samples that arrive for those rows afterwards are not taken (Overwritten()).
+  bool WaitForRows(int end);
+  /// No more samples come; rows never written stay black.
+  void Finish();
+  /// The run failed: a waiting writer gives up.
+  void Abandon();
+  /// Gives the memory of rows [top, end) back to the system; they read as 0 afterwards.
+  void Release(int top, int end);
+  /// True when samples arrived for rows a writer had already taken.
+  bool Overwritten() const;
+
  private:
   int width_, height_, documentDepth_, sampleBytes_;
   bool dither_;
@@ -102,11 +117,22 @@ class EncodedImage : public ResultRows {
     void operator()(unsigned char* p) const { std::free(p); }
   };
   std::unique_ptr<unsigned char[], Free> planes_[3];
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::int64_t> arrived_;  // samples a row, over the three planes
+  int complete_ = 0;                   // rows [0, complete_) have every sample
+  int taken_ = 0;                      // rows [0, taken_) went to a writer
+  bool finished_ = false, abandoned_ = false, overwritten_ = false;
 };
 
 /// Writes an encoded image (and the alpha plane, when the format holds one) into `sink`.
 void WriteEncoded(const EncodedImage& image, const std::vector<float>& alpha, const OutputFormat& format,
                   OIIO::Filesystem::IOProxy& sink, const std::string& name);
+/// The same while the image is being filled (on a thread of its own): each band
+/// of rows is written once it is complete and its memory given back. Throws
+/// ImageFileError after Abandon().
+void StreamEncoded(EncodedImage& image, const std::vector<float>& alpha, const OutputFormat& format,
+                   OIIO::Filesystem::IOProxy& sink, const std::string& name);
 
 /// Encodes the document (and the alpha plane, when the format holds one) for
 /// `format` into `sink`: float formats get linear floats, integer formats

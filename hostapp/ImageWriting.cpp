@@ -1,5 +1,7 @@
 // Encoding a document into an image file through OpenImageIO.
 #include <OpenImageIO/imageio.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -164,14 +166,16 @@ bool WriteBands(ImageOutput& out, const Document& document, const std::vector<fl
   return true;
 }
 
-// Interleaves the encoded planes (and alpha) band by band.
+// Interleaves the encoded planes (and alpha) band by band; a streaming
+// writer waits for each band and gives its memory back once written.
 template <class T>
-bool WriteEncodedBands(ImageOutput& out, const EncodedImage& image, const std::vector<float>& alpha, int channels,
-                       TypeDesc type) {
+bool WriteEncodedBands(ImageOutput& out, const EncodedImage& image, EncodedImage* streamed,
+                       const std::vector<float>& alpha, int channels, TypeDesc type) {
   const int width = image.Width();
   std::vector<T> band;
   for (int top = 0; top < image.Height(); top += kBandRows) {
     const int rows = std::min(kBandRows, image.Height() - top);
+    if (streamed && !streamed->WaitForRows(top + rows)) return false;
     band.resize(size_t(width) * rows * channels);
     for (int j = 0; j < rows; ++j) {
       T* row = band.data() + size_t(j) * width * channels;
@@ -181,6 +185,7 @@ bool WriteEncodedBands(ImageOutput& out, const EncodedImage& image, const std::v
       }
       if (channels == 4) PutAlpha(alpha.data() + size_t(top + j) * width, width, row);
     }
+    if (streamed) streamed->Release(top, top + rows);
     if (!out.write_scanlines(top, top + rows, 0, type, band.data())) return false;
   }
   return true;
@@ -251,12 +256,48 @@ EncodedImage::EncodedImage(int width, int height, int documentDepth, const Outpu
       height_(height),
       documentDepth_(documentDepth),
       sampleBytes_(static_cast<int>(SampleType(format, documentDepth).size())),
-      dither_(format.dither) {
+      dither_(format.dither),
+      arrived_(size_t(height)) {
   // Zeroed by the system page by page as the tiles arrive, not cleared up front.
   for (auto& plane : planes_)
     plane.reset(static_cast<unsigned char*>(std::calloc(size_t(width) * height, sampleBytes_)));
   for (auto& plane : planes_)
     if (!plane) throw std::bad_alloc();
+}
+
+bool EncodedImage::WaitForRows(int end) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return complete_ >= end || finished_ || abandoned_; });
+  if (abandoned_) return false;
+  taken_ = std::max(taken_, end);
+  return true;
+}
+
+void EncodedImage::Finish() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  finished_ = true;
+  changed_.notify_all();
+}
+
+void EncodedImage::Abandon() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  abandoned_ = true;
+  changed_.notify_all();
+}
+
+bool EncodedImage::Overwritten() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return overwritten_;
+}
+
+void EncodedImage::Release(int top, int end) {
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  for (int k = 0; k < 3; ++k) {
+    // Whole pages inside the rows only: the allocation's own bookkeeping lies outside.
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(Row(k, top)) + page - 1) & ~(page - 1);
+    const uintptr_t last = reinterpret_cast<uintptr_t>(Row(k, end)) & ~(page - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+  }
 }
 
 void EncodedImage::Put(int k, int x, int y, const void* samples, int count) {
@@ -277,19 +318,40 @@ void EncodedImage::Put(int k, int x, int y, const void* samples, int count) {
     encode(reinterpret_cast<std::uint16_t*>(row));
   else
     encode(row);
+
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (y < taken_) overwritten_ = true;
+  arrived_[size_t(y)] += count;
+  const int before = complete_;
+  while (complete_ < height_ && arrived_[size_t(complete_)] >= 3 * std::int64_t(width_)) ++complete_;
+  if (complete_ != before) changed_.notify_all();
 }
 
-void WriteEncoded(const EncodedImage& image, const std::vector<float>& alpha, const OutputFormat& format,
-                  OIIO::Filesystem::IOProxy& sink, const std::string& name) {
+namespace {
+
+void WriteEncodedImage(const EncodedImage& image, EncodedImage* streamed, const std::vector<float>& alpha,
+                       const OutputFormat& format, OIIO::Filesystem::IOProxy& sink, const std::string& name) {
   const int channels = format.holdsAlpha && !alpha.empty() ? 4 : 3;
   const TypeDesc type = image.SampleBytes() == 4   ? TypeDesc::FLOAT
                         : image.SampleBytes() == 2 ? TypeDesc::UINT16
                                                    : TypeDesc::UINT8;
   Encode(image.Width(), image.Height(), channels, type, format, sink, name, [&](ImageOutput& out) {
-    if (type == TypeDesc::FLOAT) return WriteEncodedBands<float>(out, image, alpha, channels, type);
-    if (type == TypeDesc::UINT16) return WriteEncodedBands<std::uint16_t>(out, image, alpha, channels, type);
-    return WriteEncodedBands<std::uint8_t>(out, image, alpha, channels, type);
+    if (type == TypeDesc::FLOAT) return WriteEncodedBands<float>(out, image, streamed, alpha, channels, type);
+    if (type == TypeDesc::UINT16) return WriteEncodedBands<std::uint16_t>(out, image, streamed, alpha, channels, type);
+    return WriteEncodedBands<std::uint8_t>(out, image, streamed, alpha, channels, type);
   });
+}
+
+}  // namespace
+
+void WriteEncoded(const EncodedImage& image, const std::vector<float>& alpha, const OutputFormat& format,
+                  OIIO::Filesystem::IOProxy& sink, const std::string& name) {
+  WriteEncodedImage(image, nullptr, alpha, format, sink, name);
+}
+
+void StreamEncoded(EncodedImage& image, const std::vector<float>& alpha, const OutputFormat& format,
+                   OIIO::Filesystem::IOProxy& sink, const std::string& name) {
+  WriteEncodedImage(image, &image, alpha, format, sink, name);
 }
 
 }  // namespace orvhost

@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "hostapp/CommandLine.h"
 #include "hostapp/FilterHost.h"
@@ -215,8 +217,27 @@ int main(int argc, char** argv) {
     ::setenv("ORVELLINE_SETTINGS", fs::absolute(line->settings, statError).c_str(), 1);
   }
 
-  // The result is encoded as tiles arrive: no second full-depth copy of the picture.
+  // The result is encoded as tiles arrive: no second full-depth copy of the
+  // picture. The file is written meanwhile, each band of rows once complete.
   EncodedImage encoded(document.Width(), document.Height(), document.Depth(), format);
+  std::exception_ptr writeFailure;
+  std::thread writer([&] {
+    try {
+      StreamEncoded(encoded, alpha, format, output->Sink(), output->Target());
+    } catch (...) {
+      writeFailure = std::current_exception();
+    }
+  });
+  // Every way out of the run stops the writer first.
+  struct StopWriter {
+    EncodedImage& encoded;
+    std::thread& writer;
+    ~StopWriter() {
+      if (!writer.joinable()) return;
+      encoded.Abandon();
+      writer.join();
+    }
+  } stopWriter{encoded, writer};
   HostOptions options;
   options.bigDocument = line->bigDocument;
   options.encodedOutput = &encoded;
@@ -241,8 +262,12 @@ int main(int argc, char** argv) {
   if (outcome.result != 0)
     return Fail(line->output, "the plug-in failed (result " + std::to_string(outcome.result) + "); nothing written");
 
+  encoded.Finish();
+  writer.join();
+  if (encoded.Overwritten())
+    return Fail(line->output, "the plug-in wrote rows again after they were saved; nothing written");
   try {
-    WriteEncoded(encoded, alpha, format, output->Sink(), output->Target());
+    if (writeFailure) std::rethrow_exception(writeFailure);
     output->Commit();
   } catch (const std::exception& e) {
     // A failed write explains itself better than the encoder that met it.

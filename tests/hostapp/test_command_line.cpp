@@ -409,12 +409,11 @@ TEST_F(CommandLine, TerminatingSignalsLeaveTheFolderAsItWas) {
   WriteBytes(dir / "out.png", "keep me");
   struct Case {
     int signal;
-    const char* waitFor;  // on stderr
-  } cases[] = {{SIGTERM, "100%"}, {SIGHUP, "%"}};
+    const char* waitFor;                          // on stderr
+  } cases[] = {{SIGTERM, "50%"}, {SIGHUP, "%"}};  // the file is being written while the tiles arrive
   for (const Case& c : cases) {
     Program program({OrvellinePath(), "--progress", (dir / "big.ppm").string(), (dir / "out.png").string()}, kHeadless);
     ASSERT_TRUE(program.WaitForError(c.waitFor));
-    if (c.signal == SIGTERM) std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the encoder is busy
     program.Signal(c.signal);
     const ProgramRun run = program.Finish();
     EXPECT_EQ(run.exitCode, -c.signal) << run.err;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 
 #include "hostapp/ImageFiles.h"
 #include "hostapp/RunProgram.h"
@@ -403,6 +404,48 @@ TEST_F(ImageFiles, HalfFloatFilesMapAsTheirFloatCopies) {
   }
   EXPECT_EQ(ReadBytes(dir / "half.exr.png"), ReadBytes(dir / "float.exr.png"));
   EXPECT_EQ(ReadBytes(dir / "half-tiled.exr.png"), ReadBytes(dir / "float.exr.png"));
+}
+
+// The file is written while the picture arrives: a band goes out once every
+// sample of it is there, whatever the order the tiles come in, and the bytes
+// are those of a file written at the end.
+TEST(EncodedImage, BandsAreWrittenOnceCompleteAndLateWritesAreNoticed) {
+  constexpr int width = 200, height = 300;  // bands of whole pages, given back as written
+  const orvhost::OutputFormat format = orvhost::OutputFormatFor("out.png");
+  auto fill = [&](orvhost::EncodedImage& image, int y) {
+    std::vector<float> row(width);
+    for (int k = 0; k < 3; ++k) {
+      for (int x = 0; x < width; ++x) row[size_t(x)] = float(x + y + k) / (width + height);
+      image.Put(k, 0, y, row.data(), width);
+    }
+  };
+  orvhost::EncodedImage whole(width, height, 32, format);
+  for (int y = 0; y < height; ++y) fill(whole, y);
+  OIIO::Filesystem::IOVecOutput atEnd;
+  orvhost::WriteEncoded(whole, {}, format, atEnd, "out.png");
+
+  orvhost::EncodedImage arriving(width, height, 32, format);
+  OIIO::Filesystem::IOVecOutput streamed;
+  auto writer =
+      std::async(std::launch::async, [&] { orvhost::StreamEncoded(arriving, {}, format, streamed, "out.png"); });
+  for (int y = height - 1; y > 0; --y) fill(arriving, y);
+  EXPECT_EQ(writer.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout) << "row 0 is still missing";
+  fill(arriving, 0);
+  arriving.Finish();
+  writer.get();
+  EXPECT_EQ(streamed.buffer(), atEnd.buffer());
+  EXPECT_FALSE(arriving.Overwritten());
+  fill(arriving, 5);
+  EXPECT_TRUE(arriving.Overwritten());
+
+  // A failed run: the waiting writer gives up.
+  orvhost::EncodedImage abandoned(width, height, 32, format);
+  OIIO::Filesystem::IOVecOutput partial;
+  auto giveUp =
+      std::async(std::launch::async, [&] { orvhost::StreamEncoded(abandoned, {}, format, partial, "out.png"); });
+  fill(abandoned, 0);
+  abandoned.Abandon();
+  EXPECT_THROW(giveUp.get(), orvhost::ImageFileError);
 }
 
 }  // namespace
