@@ -1,6 +1,7 @@
 // orvelline: runs the Orvelline filter plug-in on an image file, the way a host
 // application does, and writes the result.
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -120,6 +121,11 @@ class ProgressBar {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Buffers of 4 MiB and more (decoding bands, pyramid levels, temporaries)
+  // come from the system and go back to it when freed. By default the
+  // threshold rises after the first such buffer is freed, and later ones stay
+  // in the heap: about 11 MB more at the peak of a 24 MP run.
+  ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
   OpenStandardStreams();
   InstallSignalHandlers();
   std::string usageError;
@@ -202,6 +208,8 @@ int main(int argc, char** argv) {
       document = std::move(decoded.document);
       alpha = std::move(decoded.alpha);
     }
+    // What the decoder freed in the heap goes back before the plug-in builds its pyramid.
+    ::malloc_trim(0);
   } catch (const std::exception& e) {
     return Fail(line->input, e.what());
   }
