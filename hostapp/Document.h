@@ -12,6 +12,11 @@
 
 namespace orvhost {
 
+/// The float of every half-float bit pattern (IEEE binary16), built on first use.
+const float* HalfToFloatTable();
+/// The half float nearest to v (ties to even; beyond the range infinity).
+std::uint16_t FloatToHalf(float v);
+
 class Document {
  public:
   Document() = default;
@@ -34,7 +39,7 @@ class Document {
   int StoredBytes() const { return half_ ? 2 : BytesPerSample(); }
   size_t PlaneBytes() const { return static_cast<size_t>(width_) * height_ * StoredBytes(); }
 
-  /// The stored samples (half floats in a half document).
+  /// The stored samples (half-float bit patterns in a half document).
   unsigned char* Plane(int k) { return planes_[k].get(); }
   const unsigned char* Plane(int k) const { return planes_[k].get(); }
   unsigned char* Sample(int k, int x, int y) {

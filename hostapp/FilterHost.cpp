@@ -1,7 +1,5 @@
 #include "hostapp/FilterHost.h"
 
-#include <Imath/half.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -171,13 +169,26 @@ OrvRect32 FilterHost::InputRect() const {
 }
 
 namespace {
+// Stored samples as they are.
+struct AsStored {
+  template <class S>
+  S operator()(S s) const {
+    return s;
+  }
+};
+// Half-float bit patterns widened.
+struct Widened {
+  const float* table = HalfToFloatTable();
+  float operator()(std::uint16_t s) const { return table[s]; }
+};
+
 // Fills the interleaved input buffer (samples of type T) from planes lo … lo +
-// planes − 1 of the document (stored as S). A reduced sample is the mean of the
-// full-resolution samples it covers (rounded for integer depths); samples
-// outside the image take the padding value.
-template <class T, class S = T>
+// planes − 1 of the document (stored as S, read through `value`). A reduced
+// sample is the mean of the full-resolution samples it covers (rounded for
+// integer depths); samples outside the image take the padding value.
+template <class T, class S = T, class Value = AsStored>
 void DeliverInput(const Document& input, const OrvRect32& rect, int lo, int planes, int rate, float padValue,
-                  unsigned char* buffer, size_t rowBytes) {
+                  unsigned char* buffer, size_t rowBytes, Value value = {}) {
   const int width = std::max(0, rect.right - rect.left), height = std::max(0, rect.bottom - rect.top);
   const int W = input.Width(), H = input.Height();
   const T pad = static_cast<T>(padValue);
@@ -192,12 +203,12 @@ void DeliverInput(const Document& input, const OrvRect32& rect, int lo, int plan
         if (x0 < 0 || y0 < 0 || x0 >= W || y0 >= H) {
           out = pad;
         } else if (rate == 1) {
-          out = static_cast<T>(plane[size_t(y0) * W + x0]);
+          out = static_cast<T>(value(plane[size_t(y0) * W + x0]));
         } else {
           double sum = 0;
           int count = 0;
           for (int y = y0; y < std::min(y0 + rate, H); ++y)
-            for (int x = x0; x < std::min(x0 + rate, W); ++x, ++count) sum += plane[size_t(y) * W + x];
+            for (int x = x0; x < std::min(x0 + rate, W); ++x, ++count) sum += value(plane[size_t(y) * W + x]);
           float value = static_cast<float>(sum / count);
           if (!std::is_floating_point<T>::value) value = std::round(value);
           out = static_cast<T>(value);
@@ -237,7 +248,8 @@ int16_t FilterHost::AdvanceState() {
       break;
     default:
       if (input_.HalfSamples())
-        DeliverInput<float, Imath::half>(input_, rect, lo, planes, rate, padValue, inBuffer_.data(), rowBytes);
+        DeliverInput<float, std::uint16_t>(input_, rect, lo, planes, rate, padValue, inBuffer_.data(), rowBytes,
+                                           Widened{});
       else
         DeliverInput<float>(input_, rect, lo, planes, rate, padValue, inBuffer_.data(), rowBytes);
   }

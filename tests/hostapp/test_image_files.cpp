@@ -13,6 +13,7 @@
 #include <functional>
 #include <future>
 
+#include "hostapp/Document.h"
 #include "hostapp/ImageFiles.h"
 #include "hostapp/RunProgram.h"
 
@@ -404,6 +405,30 @@ TEST_F(ImageFiles, HalfFloatFilesMapAsTheirFloatCopies) {
   }
   EXPECT_EQ(ReadBytes(dir / "half.exr.png"), ReadBytes(dir / "float.exr.png"));
   EXPECT_EQ(ReadBytes(dir / "half-tiled.exr.png"), ReadBytes(dir / "float.exr.png"));
+}
+
+// The document's own half-float conversions agree with the file library's
+// half type on every bit pattern, and round to even in between.
+TEST(Document, HalfFloatsWidenAndNarrowAsTheFileLibraryDoes) {
+  const float* widen = orvhost::HalfToFloatTable();
+  for (std::uint32_t bits = 0; bits < 65536; ++bits) {
+    Imath::half h;
+    h.setBits(static_cast<std::uint16_t>(bits));
+    if (h.isNan()) {
+      ASSERT_TRUE(std::isnan(widen[bits])) << bits;
+      continue;
+    }
+    ASSERT_EQ(widen[bits], float(h)) << bits;
+    ASSERT_EQ(orvhost::FloatToHalf(widen[bits]), bits) << bits;
+    // Halfway to the next pattern of the same sign, and a little beyond.
+    if ((bits & 0x7fff) < 0x7bff) {
+      const float next = widen[bits + 1], mid = (widen[bits] + next) / 2;
+      ASSERT_EQ(orvhost::FloatToHalf(mid), Imath::half(mid).bits()) << bits;
+      ASSERT_EQ(orvhost::FloatToHalf(std::nextafter(mid, next)), bits + 1) << bits;
+    }
+  }
+  EXPECT_EQ(orvhost::FloatToHalf(1e6f), 0x7c00);
+  EXPECT_EQ(orvhost::FloatToHalf(-1e-10f), 0x8000);
 }
 
 // The file is written while the picture arrives: a band goes out once every
