@@ -1,5 +1,7 @@
 #include "host/PixelTransfer.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -43,9 +45,17 @@ void AccumulateChannels(OrvLevelImage& level, int width, int height, SampleExtre
       const OrvRect32 rect{top, 0, top + count, width};
       const OrvPixelMemoryDesc memory{band.data(), depth * width, depth, 0, channel->depth};
       ChannelPorts()->readPixelsFromLevel(channel->readPort, 0, &rect, &memory);
-      for (int j = 0; j < count; ++j)
-        AccumulateRow(input, k, band.data() + static_cast<std::size_t>(j) * width, width, LevelRow(level, top + j),
-                      extremes);
+      // Rows side by side; each thread notes the extremes it meets, merged after the team ends.
+      std::vector<SampleExtremes> met(static_cast<std::size_t>(omp_get_max_threads()));
+#pragma omp parallel num_threads(static_cast <int>(met.size())) if (count * width >= (1 << 16))
+      {
+        SampleExtremes& mine = met[static_cast<std::size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+        for (int j = 0; j < count; ++j)
+          AccumulateRow(input, k, band.data() + static_cast<std::size_t>(j) * width, width, LevelRow(level, top + j),
+                        mine);
+      }
+      for (const SampleExtremes& m : met) extremes.Merge(m);
     }
   }
 }

@@ -218,20 +218,25 @@ void OrvLevelImage::Resample(const OrvLevelImage& source) {
                                                Width(), SourceWidth());
 
   // Row by row: along y into one row of source columns, then along x from it
-  // (each x tap reads single samples of that row).
+  // (each x tap reads single samples of that row). Large levels share the rows
+  // out among threads.
   const int sourceWidth = source.Width();
-  std::vector<float> row(static_cast<std::size_t>(sourceWidth));
   std::vector<const float*> sourceRows(std::size_t(source.Height()));
   for (int j = 0; j < source.Height(); ++j) sourceRows[j] = source.pixels_[j];
-  for (int j = 0; j < Height(); ++j) {
-    ApplyTapToRow(yTaps[j], sourceRows.data(), sourceWidth, row.data());
-    const float* in = row.data();
-    float* out = pixels_[j];
-    for (int i = 0; i < Width(); ++i) {
-      const auto& tap = xTaps[i];
-      double sum = 0;
-      for (int k = 0; k < tap.count; ++k) sum += tap.weight[k] * in[tap.index[k]];
-      out[i] = float(sum / tap.divisor);
+#pragma omp parallel if (Height() * sourceWidth >= (1 << 18))
+  {
+    std::vector<float> row(static_cast<std::size_t>(sourceWidth));
+#pragma omp for schedule(static)
+    for (int j = 0; j < Height(); ++j) {
+      ApplyTapToRow(yTaps[j], sourceRows.data(), sourceWidth, row.data());
+      const float* in = row.data();
+      float* out = pixels_[j];
+      for (int i = 0; i < Width(); ++i) {
+        const auto& tap = xTaps[i];
+        double sum = 0;
+        for (int k = 0; k < tap.count; ++k) sum += tap.weight[k] * in[tap.index[k]];
+        out[i] = float(sum / tap.divisor);
+      }
     }
   }
 }

@@ -33,6 +33,11 @@ struct SampleExtremes {
     if (g > maximum && g < FLT_MAX) maximum = g;
     return g;
   }
+  /// Takes what another read of other samples met.
+  void Merge(const SampleExtremes& other) {
+    if (other.minimum < minimum) minimum = other.minimum;
+    if (other.maximum > maximum) maximum = other.maximum;
+  }
 };
 
 /// Replaces the channel sums in the finest level `level` (a whole-image level
