@@ -197,21 +197,31 @@ void DeliverInput(const Document& input, const OrvRect32& rect, int lo, int plan
     const int y0 = (rect.top + j) * rate;
     for (int p = 0; p < planes; ++p) {
       const S* plane = reinterpret_cast<const S*>(input.Plane(lo + p));
+      if (rate == 1) {
+        // Columns [first, last) lie inside the image; padding on either side.
+        const bool inside = y0 >= 0 && y0 < H;
+        const int first = inside ? std::clamp(-rect.left, 0, width) : width;
+        const int last = inside ? std::clamp(W - rect.left, first, width) : width;
+        const S* source = inside ? plane + size_t(y0) * W : nullptr;
+        T* out = row + p;
+        for (int i = 0; i < first; ++i) out[size_t(i) * planes] = pad;
+        for (int i = first; i < last; ++i) out[size_t(i) * planes] = static_cast<T>(value(source[rect.left + i]));
+        for (int i = last; i < width; ++i) out[size_t(i) * planes] = pad;
+        continue;
+      }
       for (int i = 0; i < width; ++i) {
         const int x0 = (rect.left + i) * rate;
         T& out = row[size_t(i) * planes + p];
         if (x0 < 0 || y0 < 0 || x0 >= W || y0 >= H) {
           out = pad;
-        } else if (rate == 1) {
-          out = static_cast<T>(value(plane[size_t(y0) * W + x0]));
         } else {
           double sum = 0;
           int count = 0;
           for (int y = y0; y < std::min(y0 + rate, H); ++y)
             for (int x = x0; x < std::min(x0 + rate, W); ++x, ++count) sum += value(plane[size_t(y) * W + x]);
-          float value = static_cast<float>(sum / count);
-          if (!std::is_floating_point<T>::value) value = std::round(value);
-          out = static_cast<T>(value);
+          float mean = static_cast<float>(sum / count);
+          if (!std::is_floating_point<T>::value) mean = std::round(mean);
+          out = static_cast<T>(mean);
         }
       }
     }

@@ -93,7 +93,7 @@ void EncodeSamples(const S* in, int count, int x0, int y, bool dither, T* out, i
     const std::vector<float>& encode = SrgbEncodeTable();
     const float* thresholds = DitherTile() + (y % kDitherSize) * kDitherSize;
     for (int x = 0; x < count; ++x, out += stride) {
-      const float threshold = dither ? thresholds[(x0 + x) % kDitherSize] : 0.5f;
+      const float threshold = dither ? thresholds[(x0 + x) & (kDitherSize - 1)] : 0.5f;
       float unit;
       if constexpr (std::is_floating_point<S>::value) {
         const float v = in[x];
@@ -101,7 +101,8 @@ void EncodeSamples(const S* in, int count, int x0, int y, bool dither, T* out, i
       } else {
         unit = std::min(in[x] / kHostMax16, 1.0f);
       }
-      *out = static_cast<T>(std::clamp(std::floor(unit * 255.0f + threshold), 0.0f, 255.0f));
+      // unit · 255 + threshold lies in [0, 256): truncation is the floor.
+      *out = static_cast<T>(std::min(static_cast<int>(unit * 255.0f + threshold), 255));
     }
   }
 }
