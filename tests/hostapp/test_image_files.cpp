@@ -94,16 +94,16 @@ Picture RadianceExpected(int width, int height) {
 // other sample types per channel.
 void WriteExr(const fs::path& path, const std::vector<std::string>& names, const std::function<float(int, int)>& value,
               int tile = 0, int origin = 0, const std::vector<OIIO::TypeDesc>& types = {}) {
-  OIIO::ImageSpec spec(kWidth, kHeight, static_cast<int>(names.size()), OIIO::TypeDesc::FLOAT);
-  if (!types.empty()) spec.set_format(types[0]), spec.channelformats = types;
-  spec.channelnames = names;
-  spec.alpha_channel = -1;
-  spec.tile_width = spec.tile_height = tile;
-  spec.x = spec.y = origin;
+  OIIO::ImageSpec header(kWidth, kHeight, static_cast<int>(names.size()), OIIO::TypeDesc::FLOAT);
+  if (!types.empty()) header.set_format(types[0]), header.channelformats = types;
+  header.channelnames = names;
+  header.alpha_channel = -1;
+  header.tile_width = header.tile_height = tile;
+  header.x = header.y = origin;
   std::vector<float> pixels(size_t(kWidth) * kHeight * names.size());
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = value(int(i / names.size()), int(i % names.size()));
   auto out = OIIO::ImageOutput::create(path.string());
-  ASSERT_TRUE(out && out->open(path.string(), spec) && out->write_image(OIIO::TypeDesc::FLOAT, pixels.data()) &&
+  ASSERT_TRUE(out && out->open(path.string(), header) && out->write_image(OIIO::TypeDesc::FLOAT, pixels.data()) &&
               out->close());
 }
 
@@ -331,11 +331,11 @@ TEST_F(ImageFiles, PicturesThatCannotBeReadFaithfullyAreRefusedInOneLine) {
 // alone is off by up to half a step, in bands), and the dither is fixed.
 TEST_F(ImageFiles, EightBitOutputIsDitheredRepeatably) {
   constexpr int width = 512, height = 128;
-  OIIO::ImageSpec spec(width, height, 3, OIIO::TypeDesc::FLOAT);
+  OIIO::ImageSpec header(width, height, 3, OIIO::TypeDesc::FLOAT);
   std::vector<float> ramp(size_t(width) * height * 3);
   for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = 0.02f + 0.3f * float(i / 3 % width) / width;
   auto out = OIIO::ImageOutput::create("exr");
-  ASSERT_TRUE(out && out->open((dir / "ramp.exr").string(), spec) &&
+  ASSERT_TRUE(out && out->open((dir / "ramp.exr").string(), header) &&
               out->write_image(OIIO::TypeDesc::FLOAT, ramp.data()) && out->close());
   auto render = [&](const std::string& name, std::vector<std::string> options) {
     options.insert(options.end(), {"-q", "--operator", "Simplex", (dir / "ramp.exr").string(), (dir / name).string()});
