@@ -36,28 +36,35 @@ template <class T>
 void AccumulateChannels(OrvLevelImage& level, int width, int height, SampleExtremes& extremes) {
   const ColourChannelTables& input = InputTables();
   const int rows = static_cast<int>(std::clamp<std::size_t>(kReadBandBytes / (sizeof(T) * width), 1, height));
-  std::vector<T> band(static_cast<std::size_t>(width) * rows);
+  const int bands = (height + rows - 1) / rows;
   const int32_t depth = 8 * sizeof(T);
-  OrvChannelDesc* channel = FirstChannel();
-  for (int k = 0; k < 3; ++k, channel = channel->next) {
-    for (int top = 0; top < height; top += rows) {
-      const int count = std::min(rows, height - top);
-      const OrvRect32 rect{top, 0, top + count, width};
-      const OrvPixelMemoryDesc memory{band.data(), depth * width, depth, 0, channel->depth};
-      ChannelPorts()->readPixelsFromLevel(channel->readPort, 0, &rect, &memory);
-      // Rows side by side; each thread notes the extremes it meets, merged after the team ends.
-      std::vector<SampleExtremes> met(static_cast<std::size_t>(omp_get_max_threads()));
-#pragma omp parallel num_threads(static_cast <int>(met.size())) if (count * width >= (1 << 16))
-      {
-        SampleExtremes& mine = met[static_cast<std::size_t>(omp_get_thread_num())];
-#pragma omp for schedule(static)
+  // One team for the whole read: each thread fetches a band under the host lock
+  // and sums it while another fetches the next. A channel is finished by all
+  // before the next is added, so every sum adds its channels in order. Each
+  // thread notes the extremes it meets, merged after the team ends.
+  std::vector<SampleExtremes> met(static_cast<std::size_t>(omp_get_max_threads()));
+#pragma omp parallel num_threads(static_cast <int>(met.size())) if (std::size_t(width) * height >= (1 << 18))
+  {
+    SampleExtremes& mine = met[static_cast<std::size_t>(omp_get_thread_num())];
+    std::vector<T> band(static_cast<std::size_t>(width) * rows);
+    OrvChannelDesc* channel = FirstChannel();
+    for (int k = 0; k < 3; ++k, channel = channel->next) {
+#pragma omp for schedule(dynamic)
+      for (int b = 0; b < bands; ++b) {
+        const int top = b * rows, count = std::min(rows, height - top);
+        const OrvRect32 rect{top, 0, top + count, width};
+        const OrvPixelMemoryDesc memory{band.data(), depth * width, depth, 0, channel->depth};
+        {
+          std::lock_guard<std::mutex> hostLock(HostCriticalSection());
+          ChannelPorts()->readPixelsFromLevel(channel->readPort, 0, &rect, &memory);
+        }
         for (int j = 0; j < count; ++j)
           AccumulateRow(input, k, band.data() + static_cast<std::size_t>(j) * width, width, LevelRow(level, top + j),
                         mine);
       }
-      for (const SampleExtremes& m : met) extremes.Merge(m);
     }
   }
+  for (const SampleExtremes& m : met) extremes.Merge(m);
 }
 
 // Channel k of a row of rgb pixels from host samples.
