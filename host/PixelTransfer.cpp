@@ -43,7 +43,7 @@ void AccumulateChannels(OrvLevelImage& level, int width, int height, SampleExtre
   // before the next is added, so every sum adds its channels in order. Each
   // thread notes the extremes it meets, merged after the team ends.
   std::vector<SampleExtremes> met(static_cast<std::size_t>(omp_get_max_threads()));
-#pragma omp parallel num_threads(static_cast <int>(met.size())) if (std::size_t(width) * height >= (1 << 18))
+#pragma omp parallel num_threads(static_cast <int>(met.size())) if (std::size_t(width) * height >= (1 << 16))
   {
     SampleExtremes& mine = met[static_cast<std::size_t>(omp_get_thread_num())];
     std::vector<T> band(static_cast<std::size_t>(width) * rows);

@@ -20,7 +20,7 @@ SourceStatistics SumsToLogLuminance(OrvLevelImage& level, SampleExtremes extreme
   const std::size_t bandSamples = static_cast<std::size_t>(width) * std::min(height, kBandRows);
   std::vector<double> stops(2 * bandSamples);
   double total = 0.0;
-#pragma omp parallel if (std::size_t(width) * height >= (1 << 18))
+#pragma omp parallel if (std::size_t(width) * height >= (1 << 16))
   for (int band = 0; band <= bands; ++band) {
 #pragma omp master
     if (band > 0) {
