@@ -126,6 +126,10 @@ int main(int argc, char** argv) {
   // threshold rises after the first such buffer is freed, and later ones stay
   // in the heap: about 11 MB more at the peak of a 24 MP run.
   ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  // Two heaps for all threads (the decoder's, the tile workers', the file
+  // writer's): memory one thread frees is reused by the others instead of a
+  // fresh heap faulting in new pages (a 24 MP run: 0.08 s less system time).
+  ::mallopt(M_ARENA_MAX, 2);
   OpenStandardStreams();
   InstallSignalHandlers();
   std::string usageError;
