@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+#include "hostapp/FileHeader.h"
 #include "hostapp/ImageFiles.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -31,8 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using OIIO::ImageInput;
-// A file's size, channels, sample type and attributes.
-using FileHeader = OIIO::ImageSpec;
 using OIIO::TypeDesc;
 
 // Text from a damaged file (names of its channels and attributes) made fit for a terminal.
@@ -464,17 +463,19 @@ void Decode(const std::string& path, std::uint64_t budget, RowSink& sink) {
 
   // The first part of a multi-part file that holds colour; its first layer with colour.
   const bool named = std::strcmp(in->format_name(), "openexr") == 0;
-  std::optional<ChannelChoice> choice;
+  FileHeader header;
   int subimage = 0;
-  for (;; ++subimage) {
-    if (subimage > 0 && (!named || !in->seek_subimage(subimage, 0))) {
-      subimage = 0;
-      in->seek_subimage(0, 0);
-      break;
-    }
-    if ((choice = ChooseChannels(in->spec(), named))) break;
+  in->seek_subimage(subimage, 0, header);
+  std::optional<ChannelChoice> choice = ChooseChannels(header, named);
+  while (!choice && named && in->seek_subimage(subimage + 1, 0, header)) {
+    ++subimage;
+    choice = ChooseChannels(header, named);
   }
-  const FileHeader header = in->spec();
+  if (!choice) {
+    // Nothing with colour: the errors below speak of the first part.
+    subimage = 0;
+    in->seek_subimage(subimage, 0, header);
+  }
   if (!choice) throw ImageFileError("no colour channels (R, G, B or Y) in the file; it holds " + ChannelList(header));
   if (header.deep) throw ImageFileError("deep images (a varying number of samples per pixel) are not supported");
   RefuseForeignColourModel(*in, header);

@@ -8,14 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "hostapp/FileHeader.h"
 #include "hostapp/ImageFiles.h"
 
 namespace orvhost {
 namespace {
 
 using OIIO::ImageOutput;
-// A file's size, channels, sample type and attributes.
-using FileHeader = OIIO::ImageSpec;
 using OIIO::TypeDesc;
 
 // Rows encoded per call: the buffer stays small however large the picture.

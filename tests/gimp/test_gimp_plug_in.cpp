@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 
+#include "hostapp/FileHeader.h"
 #include "hostapp/ImageFiles.h"
 #include "hostapp/RunProgram.h"
 #include "platform/TestEnvironment.h"
@@ -40,7 +41,7 @@ void WritePng(const std::string& path, int width, int height, int channels, int 
   auto out = OIIO::ImageOutput::create(path);
   ASSERT_TRUE(out);
   ASSERT_TRUE(out->open(
-      path, OIIO::ImageSpec(width, height, channels, bits == 8 ? OIIO::TypeDesc::UINT8 : OIIO::TypeDesc::UINT16)));
+      path, orvhost::FileHeader(width, height, channels, bits == 8 ? OIIO::TypeDesc::UINT8 : OIIO::TypeDesc::UINT16)));
   ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, pixels.data()));
   ASSERT_TRUE(out->close());
 }

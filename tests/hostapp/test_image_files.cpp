@@ -14,6 +14,7 @@
 #include <future>
 
 #include "hostapp/Document.h"
+#include "hostapp/FileHeader.h"
 #include "hostapp/ImageFiles.h"
 #include "hostapp/RunProgram.h"
 
@@ -94,7 +95,7 @@ Picture RadianceExpected(int width, int height) {
 // other sample types per channel.
 void WriteExr(const fs::path& path, const std::vector<std::string>& names, const std::function<float(int, int)>& value,
               int tile = 0, int origin = 0, const std::vector<OIIO::TypeDesc>& types = {}) {
-  OIIO::ImageSpec header(kWidth, kHeight, static_cast<int>(names.size()), OIIO::TypeDesc::FLOAT);
+  orvhost::FileHeader header(kWidth, kHeight, static_cast<int>(names.size()), OIIO::TypeDesc::FLOAT);
   if (!types.empty()) header.set_format(types[0]), header.channelformats = types;
   header.channelnames = names;
   header.alpha_channel = -1;
@@ -331,7 +332,7 @@ TEST_F(ImageFiles, PicturesThatCannotBeReadFaithfullyAreRefusedInOneLine) {
 // alone is off by up to half a step, in bands), and the dither is fixed.
 TEST_F(ImageFiles, EightBitOutputIsDitheredRepeatably) {
   constexpr int width = 512, height = 128;
-  OIIO::ImageSpec header(width, height, 3, OIIO::TypeDesc::FLOAT);
+  orvhost::FileHeader header(width, height, 3, OIIO::TypeDesc::FLOAT);
   std::vector<float> ramp(size_t(width) * height * 3);
   for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = 0.02f + 0.3f * float(i / 3 % width) / width;
   auto out = OIIO::ImageOutput::create("exr");
