@@ -24,11 +24,13 @@ constexpr double kMaxScale = 1024;
 
 int Clamped(int64_t value, int64_t low, int64_t high) { return static_cast<int>(std::clamp(value, low, high)); }
 
-// A file is there but holds no settings document (edited by hand, cut short).
-bool Unreadable(const std::string& path) {
+bool IsFile(const std::string& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(path, error) && !ReadSettingsDocument(path);
+  return std::filesystem::is_regular_file(path, error);
 }
+
+// A file is there but holds no settings document (edited by hand, cut short).
+bool Unreadable(const std::string& path) { return IsFile(path) && !ReadSettingsDocument(path); }
 
 // A message with one or two file names in it.
 std::string Formatted(const char* format, const std::string& path, const std::string& other = {}) {
@@ -44,7 +46,7 @@ void LoadSettings(OrvRunContext& context) {
   const std::string path = SettingsPath();
   if (const auto document = ReadSettingsDocument(path))
     ApplySettings(context, *document);
-  else if (Unreadable(path))
+  else if (IsFile(path))
     std::fprintf(stderr, "Orvelline: %s\n", UnreadableMessage(path).c_str());
 }
 
