@@ -80,6 +80,9 @@ int WriteAll(int fd, const char* data, size_t size) {
 
 // Every write is checked and the first failure kept; the encoders do not all
 // notice a short write. Writing directly, the bytes are gathered in memory.
+// Writes to the file are gathered into runs of up to 1 MiB: some encoders hand
+// over a sample at a time, and a system call each made a 24 MP picture take
+// 20 s to write.
 class OutputFile::CheckedSink : public OIIO::Filesystem::IOProxy {
  public:
   CheckedSink(const std::string& name, int fd) : IOProxy(name, Write), fd_(fd) {}
@@ -97,20 +100,14 @@ class OutputFile::CheckedSink : public OIIO::Filesystem::IOProxy {
     if (fd_ < 0) {
       if (bytes_.size() < size_t(offset) + size) bytes_.resize(size_t(offset) + size);
       std::memcpy(bytes_.data() + offset, data, size);
-    } else {
-      const char* p = static_cast<const char*>(data);
-      size_t left = size;
-      while (left > 0) {
-        const ssize_t n = ::pwrite(fd_, p, left, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-          error_ = n < 0 ? errno : EIO;
-          return size - left;
-        }
-        p += n, offset += n, left -= static_cast<size_t>(n);
-      }
+      return size;
     }
-    size_ = std::max<size_t>(size_, size_t(offset) + (fd_ < 0 ? size : 0));
+    if (offset != PendingEnd() || pending_.size() + size > kRun) {
+      if (!Drain()) return 0;
+      pendingAt_ = offset;
+    }
+    if (size >= kRun) return WriteAt(static_cast<const char*>(data), size, offset);
+    pending_.insert(pending_.end(), static_cast<const char*>(data), static_cast<const char*>(data) + size);
     return size;
   }
   size_t read(void* data, size_t size) override {
@@ -125,20 +122,52 @@ class OutputFile::CheckedSink : public OIIO::Filesystem::IOProxy {
       std::memcpy(data, bytes_.data() + offset, size);
       return size;
     }
+    if (!Drain()) return 0;
     const ssize_t n = ::pread(fd_, data, size, offset);
     return n > 0 ? static_cast<size_t>(n) : 0;
   }
   size_t size() const override {
     if (fd_ < 0) return bytes_.size();
     struct stat st;
-    return ::fstat(fd_, &st) == 0 ? static_cast<size_t>(st.st_size) : size_;
+    const size_t written = ::fstat(fd_, &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+    return pending_.empty() ? written : std::max(written, size_t(PendingEnd()));
+  }
+
+  /// Writes out what is gathered; false once a write failed.
+  bool Drain() {
+    if (error_) return false;
+    if (pending_.empty()) return true;
+    const size_t size = pending_.size();
+    const bool whole = WriteAt(pending_.data(), size, pendingAt_) == size;
+    pendingAt_ += static_cast<int64_t>(size);
+    pending_.clear();
+    return whole;
   }
 
  private:
+  static constexpr size_t kRun = size_t(1) << 20;
+
+  int64_t PendingEnd() const { return pendingAt_ + static_cast<int64_t>(pending_.size()); }
+
+  size_t WriteAt(const char* p, size_t size, int64_t offset) {
+    size_t left = size;
+    while (left > 0) {
+      const ssize_t n = ::pwrite(fd_, p, left, offset);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = n < 0 ? errno : EIO;
+        return size - left;
+      }
+      p += n, offset += n, left -= static_cast<size_t>(n);
+    }
+    return size;
+  }
+
   int fd_;
   int error_ = 0;
-  size_t size_ = 0;
-  std::vector<char> bytes_;
+  std::vector<char> bytes_;    // writing directly
+  std::vector<char> pending_;  // writing to the file: the run not yet written
+  int64_t pendingAt_ = 0;
 };
 
 OutputFile::OutputFile(const std::string& path) {
@@ -201,7 +230,7 @@ void OutputFile::RemoveTemporaryNow() {
 
 void OutputFile::Commit() {
   const auto fail = [](int error) { throw std::runtime_error("cannot write: " + ErrorText(error)); };
-  if (sink_->Error()) fail(sink_->Error());
+  if (!sink_->Drain()) fail(sink_->Error());
   if (temporary_.empty()) {
     // A FIFO or device: one pass over the finished bytes.
     const int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
