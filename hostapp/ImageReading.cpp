@@ -20,8 +20,10 @@
 #include <memory>
 #include <optional>
 
+#include "hostapp/ExrScanlineReading.h"
 #include "hostapp/FileHeader.h"
 #include "hostapp/ImageFiles.h"
+#include "hostapp/RowSink.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -203,14 +205,6 @@ std::string Size(std::uint64_t bytes) {
   return text;
 }
 
-void CheckBudget(std::uint64_t width, std::uint64_t height, std::uint64_t bytesPerPixel, std::uint64_t budget) {
-  const long double need = static_cast<long double>(width) * height * bytesPerPixel;
-  if (need > budget)
-    throw ImageFileError("the image (" + std::to_string(width) + " × " + std::to_string(height) + " pixels) needs " +
-                         Size(static_cast<std::uint64_t>(std::min<long double>(need, 1e19L))) +
-                         ", more than the memory budget of " + Size(budget) + " (raise it with --memory-budget)");
-}
-
 // Source position of display pixel (x, y) for an orientation code 1 … 8
 // (stored width w, height h; codes 5 … 8 swap width and height).
 struct Orienter {
@@ -243,58 +237,6 @@ struct Orienter {
     }
   }
   bool Swaps() const { return code >= 5 && code <= 8; }
-};
-
-// Where decoded rows go. The alpha is gathered here for every kind of result:
-// an alpha that hides nothing carries nothing, and one that hides everything
-// is a mistake of the file (the picture would vanish), so neither is kept.
-class RowSink {
- public:
-  virtual ~RowSink() = default;
-  std::vector<float> alpha;
-  std::string note;
-
-  /// `halfRows`: the colour comes as half floats through PutHalf (only when KeepsHalf()).
-  void Start(int width, int height, bool isFloat, int bits, bool withAlpha, bool halfRows = false) {
-    width_ = width, height_ = height, isFloat_ = isFloat, bits_ = bits, halfRows_ = halfRows;
-    if (withAlpha) alpha.resize(size_t(width) * height);
-    Begin();
-  }
-  /// Row y: three values a pixel (code values, or linear floats) and the alpha or null.
-  void Put(int y, const float* rgb, const float* rowAlpha) {
-    TakeAlpha(y, rowAlpha);
-    PutColour(y, rgb);
-  }
-  /// The same for a half-float file's colour, as stored.
-  void PutHalf(int y, const Imath::half* rgb, const float* rowAlpha) {
-    TakeAlpha(y, rowAlpha);
-    PutHalfColour(y, rgb);
-  }
-  /// Whether the sink holds a half-float file's colour as it is stored.
-  virtual bool KeepsHalf() const { return false; }
-  void Finish() {
-    if (alpha.empty()) return;
-    if (invisible_)
-      note += std::string(note.empty() ? "" : "; ") +
-              "its alpha is zero everywhere, which would hide the whole picture; alpha left out";
-    if (opaque_ || invisible_) alpha = std::vector<float>();
-  }
-
- protected:
-  virtual void Begin() = 0;
-  virtual void PutColour(int y, const float* rgb) = 0;
-  virtual void PutHalfColour(int, const Imath::half*) {}
-  int width_ = 0, height_ = 0, bits_ = 8;
-  bool isFloat_ = false, halfRows_ = false;
-
- private:
-  void TakeAlpha(int y, const float* rowAlpha) {
-    if (!rowAlpha) return;
-    std::copy(rowAlpha, rowAlpha + width_, alpha.data() + size_t(y) * width_);
-    for (int x = 0; x < width_; ++x)
-      opaque_ = opaque_ && rowAlpha[x] == 1.0f, invisible_ = invisible_ && rowAlpha[x] == 0.0f;
-  }
-  bool opaque_ = true, invisible_ = true;
 };
 
 // Copies the chosen channels of `width` pixels into a row of three values
@@ -441,7 +383,11 @@ void DecodeLuminanceChroma(const std::string& path, std::uint64_t budget, RowSin
 }
 
 void Decode(const std::string& path, std::uint64_t budget, RowSink& sink) {
-  OIIO::attribute("openexr:core", 1);
+  const auto signature = SignatureOf(ReadStart(path, 4));
+  const bool exr = signature && std::strcmp(signature->reader, "openexr") == 0;
+  if (exr && DecodeExrScanlines(path, budget, sink)) return;
+  // The newer OpenEXR decoder refuses damaged files cleanly, but also every DWA file.
+  OIIO::attribute("openexr:core", exr && ExrHasDwaParts(path) ? 0 : 1);
   FileHeader config;
   config.attribute("oiio:UnassociatedAlpha", 1);  // alpha is carried as stored
   std::unique_ptr<OIIO::Filesystem::IOMemReader> memory;
@@ -564,6 +510,14 @@ void Decode(const std::string& path, std::uint64_t budget, RowSink& sink) {
 }
 
 }  // namespace
+
+void CheckBudget(std::uint64_t width, std::uint64_t height, std::uint64_t bytesPerPixel, std::uint64_t budget) {
+  const long double need = static_cast<long double>(width) * height * bytesPerPixel;
+  if (need > budget)
+    throw ImageFileError("the image (" + std::to_string(width) + " × " + std::to_string(height) + " pixels) needs " +
+                         Size(static_cast<std::uint64_t>(std::min<long double>(need, 1e19L))) +
+                         ", more than the memory budget of " + Size(budget) + " (raise it with --memory-budget)");
+}
 
 std::uint64_t ParseMemorySize(const std::string& text) {
   if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return 0;

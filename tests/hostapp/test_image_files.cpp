@@ -327,6 +327,83 @@ TEST_F(ImageFiles, PicturesThatCannotBeReadFaithfullyAreRefusedInOneLine) {
   }
 }
 
+// Taller files than the fixtures above: many chunks of rows, the last one
+// short, decoded on several threads in any order; each compression has its own
+// chunk height. Cut short, such a file is refused like any damaged file.
+TEST_F(ImageFiles, OpenExrScanlinesArriveWholeInEveryCompression) {
+  constexpr int width = 37, height = 203;
+  const auto value = [](int x, int y, int c) { return float(Imath::half(0.01f * (x + 1) * (c + 1) + 0.25f * y)); };
+  const OIIO::TypeDesc half = OIIO::TypeDesc::HALF, single = OIIO::TypeDesc::FLOAT;
+  struct Case {
+    const char* compression;
+    OIIO::TypeDesc colour;
+    bool alpha;
+  };
+  for (const Case& c : {Case{"none", half, false}, Case{"zip", half, true}, Case{"piz", single, true},
+                        Case{"dwab", half, false}, Case{"rle", single, false}}) {
+    SCOPED_TRACE(c.compression);
+    const int channels = c.alpha ? 4 : 3;
+    orvhost::FileHeader header(width, height, channels, c.colour);
+    header.channelformats.assign(size_t(channels), c.colour);
+    if (c.alpha) header.channelformats[3] = half;
+    header.alpha_channel = c.alpha ? 3 : -1;
+    header.attribute("compression", c.compression);
+    std::vector<float> pixels(size_t(width) * height * channels);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        for (int k = 0; k < channels; ++k)
+          pixels[(size_t(y) * width + x) * channels + k] =
+              k == 3 ? float(Imath::half((x + y) % 5 / 4.0f)) : value(x, y, k);
+    const fs::path file = dir / (std::string(c.compression) + ".exr");
+    auto out = OIIO::ImageOutput::create(file.string());
+    ASSERT_TRUE(out && out->open(file.string(), header) && out->write_image(single, pixels.data()) && out->close());
+
+    orvhost::DecodedImage image;
+    ASSERT_NO_THROW(image = orvhost::DecodeImageFile(file.string()));
+    ASSERT_EQ(image.width, width);
+    ASSERT_EQ(image.height, height);
+    ASSERT_EQ(image.alpha.size(), c.alpha ? size_t(width) * height : 0u);
+    bool exact = true;  // dwab is lossy: its values are only near
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        for (int k = 0; k < 3; ++k) {
+          const float got = image.rgb[(size_t(y) * width + x) * 3 + k];
+          if (std::string(c.compression) == "dwab")
+            ASSERT_NEAR(got, value(x, y, k), 0.03f * value(x, y, k) + 0.002f) << x << ", " << y;
+          else
+            exact = exact && got == value(x, y, k);
+        }
+        if (c.alpha) exact = exact && image.alpha[size_t(y) * width + x] == (x + y) % 5 / 4.0f;
+      }
+    EXPECT_TRUE(exact);
+
+    const std::string bytes = ReadBytes(file);
+    WriteBytes(dir / "cut.exr", bytes.substr(0, bytes.size() * 2 / 3));
+    const ProgramRun run = RunOrvelline({"-q", (dir / "cut.exr").string(), (dir / "out.png").string()}, kHeadless);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("damaged"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "out.png"));
+  }
+
+  // A DWA file the general reader takes: a layer to choose.
+  orvhost::FileHeader header(width, height, 4, single);
+  header.channelnames = {"depth.Z", "diffuse.B", "diffuse.G", "diffuse.R"};
+  header.attribute("compression", "dwaa");
+  std::vector<float> pixels(size_t(width) * height * 4);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int k = 0; k < 4; ++k) pixels[(size_t(y) * width + x) * 4 + k] = k == 0 ? 7.0f : value(x, y, 3 - k);
+  const fs::path layered = dir / "layered-dwaa.exr";
+  auto out = OIIO::ImageOutput::create(layered.string());
+  ASSERT_TRUE(out && out->open(layered.string(), header) && out->write_image(single, pixels.data()) && out->close());
+  orvhost::DecodedImage image;
+  ASSERT_NO_THROW(image = orvhost::DecodeImageFile(layered.string()));
+  EXPECT_NE(image.note.find("layer \"diffuse\""), std::string::npos);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(image.rgb[(size_t(9) * width + 5) * 3 + k], value(5, 9, k), 0.03f * value(5, 9, k));
+}
+
 // Written with 8 bits, a deeper picture is dithered: the column means of a
 // smooth ramp follow the 16-bit file within a fraction of a step (rounding
 // alone is off by up to half a step, in bands), and the dither is fixed.

@@ -1,0 +1,24 @@
+#pragma once
+// The common HDR file, read by OpenEXR's own decoder on every core: one part
+// of scanlines holding R, G and B (and A), half or float, nothing else. The
+// general reader decodes such a file in bands through a layer that copies
+// every band, at a third of this speed.
+#include <cstdint>
+#include <string>
+
+#include "hostapp/RowSink.h"
+
+namespace orvhost {
+
+/// Decodes the file into `sink` when it is such a file, and returns true.
+/// Returns false, having put nothing or rows the next Start() forgets, for
+/// any other file and for any failure: the general reader then reads it,
+/// or says in its own words what is wrong with it. A picture over the
+/// budget is refused here (ImageFileError), as the general reader would.
+bool DecodeExrScanlines(const std::string& path, std::uint64_t budget, RowSink& sink);
+
+/// True when a part of the OpenEXR file is DWA-compressed: the newer decoder
+/// of the library version at hand refuses every such file as damaged.
+bool ExrHasDwaParts(const std::string& path);
+
+}  // namespace orvhost
