@@ -2,8 +2,6 @@
 // Reading image files into a document and writing a document back out, all
 // through OpenImageIO (luminance/chroma OpenEXR files, which it does not read,
 // through OpenEXR's RGBA interface).
-#include <OpenImageIO/filesystem.h>
-
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hostapp/ByteSink.h"
 #include "hostapp/Document.h"
 #include "hostapp/ResultRows.h"
 
@@ -127,18 +126,18 @@ class EncodedImage : public ResultRows {
 
 /// Writes an encoded image (and the alpha plane, when the format holds one) into `sink`.
 void WriteEncoded(const EncodedImage& image, const std::vector<float>& alpha, const OutputFormat& format,
-                  OIIO::Filesystem::IOProxy& sink, const std::string& name);
+                  ByteSink& sink, const std::string& name);
 /// The same while the image is being filled (on a thread of its own): each band
 /// of rows is written once it is complete and its memory given back. Throws
 /// ImageFileError after Abandon().
 void StreamEncoded(EncodedImage& image, const std::vector<float>& alpha, const OutputFormat& format,
-                   OIIO::Filesystem::IOProxy& sink, const std::string& name);
+                   ByteSink& sink, const std::string& name);
 
 /// Encodes the document (and the alpha plane, when the format holds one) for
 /// `format` into `sink`: float formats get linear floats, integer formats
 /// code values; a 32-bit document is encoded to sRGB. `name` only serves messages.
 void WriteDocument(const Document& document, const std::vector<float>& alpha, const OutputFormat& format,
-                   OIIO::Filesystem::IOProxy& sink, const std::string& name);
+                   ByteSink& sink, const std::string& name);
 
 /// strerror's text as part of a sentence: "no space left on device".
 std::string ErrorText(int errorNumber);

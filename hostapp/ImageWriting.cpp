@@ -1,4 +1,5 @@
 // Encoding a document into an image file through OpenImageIO.
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -229,10 +230,37 @@ void SetCompression(FileHeader& header, const std::string& fileType) {
   }
 }
 
+// The sink as the library's writers see it.
+class SinkProxy : public OIIO::Filesystem::IOProxy {
+ public:
+  SinkProxy(ByteSink& sink, const std::string& name) : IOProxy(name, Write), sink_(sink) {}
+  const char* proxytype() const override { return "sink"; }
+  size_t write(const void* data, size_t size) override {
+    const size_t n = pwrite(data, size, m_pos);
+    m_pos += static_cast<int64_t>(n);
+    return n;
+  }
+  size_t pwrite(const void* data, size_t size, int64_t offset) override {
+    return offset < 0 ? 0 : sink_.WriteAt(data, size, static_cast<std::uint64_t>(offset));
+  }
+  size_t read(void* data, size_t size) override {
+    const size_t n = pread(data, size, m_pos);
+    m_pos += static_cast<int64_t>(n);
+    return n;
+  }
+  size_t pread(void* data, size_t size, int64_t offset) override {
+    return offset < 0 ? 0 : sink_.ReadAt(data, size, static_cast<std::uint64_t>(offset));
+  }
+  size_t size() const override { return static_cast<size_t>(sink_.Size()); }
+
+ private:
+  ByteSink& sink_;
+};
+
 // Opens the writer on the sink; `write` fills the scanlines; every failure throws.
 template <class Fill>
 void Encode(int width, int height, int channels, TypeDesc type, const OutputFormat& format,
-            OIIO::Filesystem::IOProxy& sink, const std::string& name, Fill write) {
+            ByteSink& sink, const std::string& name, Fill write) {
   auto out = ImageOutput::create(format.fileType);
   if (!out) throw ImageFileError("cannot write: no encoder for " + format.fileType);
   FileHeader header(width, height, channels, type);
@@ -244,7 +272,8 @@ void Encode(int width, int height, int channels, TypeDesc type, const OutputForm
   header.attribute("oiio:UnassociatedAlpha", 1);  // alpha goes out as it came in
   header.attribute("Software", "orvelline");
   SetCompression(header, format.fileType);
-  if (!out->set_ioproxy(&sink) || !out->open(name, header))
+  SinkProxy proxy(sink, name);
+  if (!out->set_ioproxy(&proxy) || !out->open(name, header))
     throw ImageFileError("cannot write: " + FirstLine(out->geterror()));
   bool ok = write(*out);
   ok = out->close() && ok;
@@ -254,7 +283,7 @@ void Encode(int width, int height, int channels, TypeDesc type, const OutputForm
 }  // namespace
 
 void WriteDocument(const Document& document, const std::vector<float>& alpha, const OutputFormat& format,
-                   OIIO::Filesystem::IOProxy& sink, const std::string& name) {
+                   ByteSink& sink, const std::string& name) {
   const int channels = format.holdsAlpha && !alpha.empty() ? 4 : 3;
   const TypeDesc type = SampleType(format, document.Depth());
   Encode(document.Width(), document.Height(), channels, type, format, sink, name, [&](ImageOutput& out) {
@@ -343,7 +372,7 @@ void EncodedImage::Put(int k, int x, int y, const void* samples, int count) {
 namespace {
 
 void WriteEncodedImage(const EncodedImage& image, EncodedImage* streamed, const std::vector<float>& alpha,
-                       const OutputFormat& format, OIIO::Filesystem::IOProxy& sink, const std::string& name) {
+                       const OutputFormat& format, ByteSink& sink, const std::string& name) {
   const int channels = format.holdsAlpha && !alpha.empty() ? 4 : 3;
   const TypeDesc type = image.SampleBytes() == 4   ? TypeDesc::FLOAT
                         : image.SampleBytes() == 2 ? TypeDesc::UINT16
@@ -358,12 +387,12 @@ void WriteEncodedImage(const EncodedImage& image, EncodedImage* streamed, const 
 }  // namespace
 
 void WriteEncoded(const EncodedImage& image, const std::vector<float>& alpha, const OutputFormat& format,
-                  OIIO::Filesystem::IOProxy& sink, const std::string& name) {
+                  ByteSink& sink, const std::string& name) {
   WriteEncodedImage(image, nullptr, alpha, format, sink, name);
 }
 
 void StreamEncoded(EncodedImage& image, const std::vector<float>& alpha, const OutputFormat& format,
-                   OIIO::Filesystem::IOProxy& sink, const std::string& name) {
+                   ByteSink& sink, const std::string& name) {
   WriteEncodedImage(image, &image, alpha, format, sink, name);
 }
 

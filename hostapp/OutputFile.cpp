@@ -83,54 +83,34 @@ int WriteAll(int fd, const char* data, size_t size) {
 // Writes to the file are gathered into runs of up to 1 MiB: some encoders hand
 // over a sample at a time, and a system call each made a 24 MP picture take
 // 20 s to write.
-class OutputFile::CheckedSink : public OIIO::Filesystem::IOProxy {
+class OutputFile::CheckedSink : public ByteSink {
  public:
-  CheckedSink(const std::string& name, int fd) : IOProxy(name, Write), fd_(fd) {}
-  const char* proxytype() const override { return "checked"; }
+  explicit CheckedSink(int fd) : fd_(fd) {}
   int Error() const { return error_; }
-  const std::vector<char>& Bytes() const { return bytes_; }
+  const std::vector<unsigned char>& Bytes() const { return memory_.bytes; }
 
-  size_t write(const void* data, size_t size) override {
-    const size_t n = pwrite(data, size, m_pos);
-    m_pos += static_cast<int64_t>(n);
-    return n;
-  }
-  size_t pwrite(const void* data, size_t size, int64_t offset) override {
+  size_t WriteAt(const void* data, size_t size, std::uint64_t offset) override {
     if (error_) return 0;
-    if (fd_ < 0) {
-      if (bytes_.size() < size_t(offset) + size) bytes_.resize(size_t(offset) + size);
-      std::memcpy(bytes_.data() + offset, data, size);
-      return size;
-    }
+    if (fd_ < 0) return memory_.WriteAt(data, size, offset);
     if (offset != PendingEnd() || pending_.size() + size > kRun) {
       if (!Drain()) return 0;
       pendingAt_ = offset;
     }
-    if (size >= kRun) return WriteAt(static_cast<const char*>(data), size, offset);
+    if (size >= kRun) return Write(static_cast<const char*>(data), size, offset);
     pending_.insert(pending_.end(), static_cast<const char*>(data), static_cast<const char*>(data) + size);
     return size;
   }
-  size_t read(void* data, size_t size) override {
-    const size_t n = pread(data, size, m_pos);
-    m_pos += static_cast<int64_t>(n);
-    return n;
-  }
-  size_t pread(void* data, size_t size, int64_t offset) override {
-    if (fd_ < 0) {
-      if (size_t(offset) >= bytes_.size()) return 0;
-      size = std::min(size, bytes_.size() - size_t(offset));
-      std::memcpy(data, bytes_.data() + offset, size);
-      return size;
-    }
+  size_t ReadAt(void* data, size_t size, std::uint64_t offset) override {
+    if (fd_ < 0) return memory_.ReadAt(data, size, offset);
     if (!Drain()) return 0;
-    const ssize_t n = ::pread(fd_, data, size, offset);
+    const ssize_t n = ::pread(fd_, data, size, static_cast<off_t>(offset));
     return n > 0 ? static_cast<size_t>(n) : 0;
   }
-  size_t size() const override {
-    if (fd_ < 0) return bytes_.size();
+  std::uint64_t Size() const override {
+    if (fd_ < 0) return memory_.Size();
     struct stat st;
-    const size_t written = ::fstat(fd_, &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
-    return pending_.empty() ? written : std::max(written, size_t(PendingEnd()));
+    const std::uint64_t written = ::fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return pending_.empty() ? written : std::max(written, PendingEnd());
   }
 
   /// Writes out what is gathered; false once a write failed.
@@ -138,8 +118,8 @@ class OutputFile::CheckedSink : public OIIO::Filesystem::IOProxy {
     if (error_) return false;
     if (pending_.empty()) return true;
     const size_t size = pending_.size();
-    const bool whole = WriteAt(pending_.data(), size, pendingAt_) == size;
-    pendingAt_ += static_cast<int64_t>(size);
+    const bool whole = Write(pending_.data(), size, pendingAt_) == size;
+    pendingAt_ += size;
     pending_.clear();
     return whole;
   }
@@ -147,27 +127,27 @@ class OutputFile::CheckedSink : public OIIO::Filesystem::IOProxy {
  private:
   static constexpr size_t kRun = size_t(1) << 20;
 
-  int64_t PendingEnd() const { return pendingAt_ + static_cast<int64_t>(pending_.size()); }
+  std::uint64_t PendingEnd() const { return pendingAt_ + pending_.size(); }
 
-  size_t WriteAt(const char* p, size_t size, int64_t offset) {
+  size_t Write(const char* p, size_t size, std::uint64_t offset) {
     size_t left = size;
     while (left > 0) {
-      const ssize_t n = ::pwrite(fd_, p, left, offset);
+      const ssize_t n = ::pwrite(fd_, p, left, static_cast<off_t>(offset));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         error_ = n < 0 ? errno : EIO;
         return size - left;
       }
-      p += n, offset += n, left -= static_cast<size_t>(n);
+      p += n, offset += static_cast<std::uint64_t>(n), left -= static_cast<size_t>(n);
     }
     return size;
   }
 
   int fd_;
   int error_ = 0;
-  std::vector<char> bytes_;    // writing directly
+  MemorySink memory_;          // writing directly
   std::vector<char> pending_;  // writing to the file: the run not yet written
-  int64_t pendingAt_ = 0;
+  std::uint64_t pendingAt_ = 0;
 };
 
 OutputFile::OutputFile(const std::string& path) {
@@ -182,7 +162,7 @@ OutputFile::OutputFile(const std::string& path) {
     case fs::file_type::fifo:
     case fs::file_type::character:
       if (::access(target.c_str(), W_OK) != 0) throw std::runtime_error("cannot write: " + ErrorText(errno));
-      sink_ = std::make_unique<CheckedSink>(target_, -1);
+      sink_ = std::make_unique<CheckedSink>(-1);
       return;
     case fs::file_type::regular: {
       struct stat st;
@@ -208,7 +188,7 @@ OutputFile::OutputFile(const std::string& path) {
     gHaveTemporary = 1;
   }
   temporary_ = name.data();
-  sink_ = std::make_unique<CheckedSink>(temporary_, fd_);
+  sink_ = std::make_unique<CheckedSink>(fd_);
 }
 
 OutputFile::~OutputFile() {
@@ -220,7 +200,7 @@ OutputFile::~OutputFile() {
   }
 }
 
-OIIO::Filesystem::IOProxy& OutputFile::Sink() { return *sink_; }
+ByteSink& OutputFile::Sink() { return *sink_; }
 
 std::string OutputFile::WriteError() const { return sink_->Error() ? ErrorText(sink_->Error()) : std::string(); }
 
@@ -235,7 +215,7 @@ void OutputFile::Commit() {
     // A FIFO or device: one pass over the finished bytes.
     const int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) fail(errno);
-    int error = WriteAll(fd, sink_->Bytes().data(), sink_->Bytes().size());
+    int error = WriteAll(fd, reinterpret_cast<const char*>(sink_->Bytes().data()), sink_->Bytes().size());
     if (::close(fd) != 0 && !error) error = errno;
     if (error) fail(error);
     committed_ = true;

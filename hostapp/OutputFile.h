@@ -7,10 +7,10 @@
 // A symbolic link as output has its target replaced (the link stays). A FIFO or
 // character device is written directly, in one go at the end: it cannot be
 // replaced, and a partial picture cannot be taken back from it.
-#include <OpenImageIO/filesystem.h>
-
 #include <memory>
 #include <string>
+
+#include "hostapp/ByteSink.h"
 
 namespace orvhost {
 
@@ -23,7 +23,7 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   /// Where the encoder writes.
-  OIIO::Filesystem::IOProxy& Sink();
+  ByteSink& Sink();
   /// The first failed write, in words ("no space left on device"); empty while all went well.
   std::string WriteError() const;
   /// The file that is replaced: the path with symbolic links followed.

@@ -54,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   orvhost::FilterHost host(document, orvhost::HostOptions{});
   if (orvhost::InvokeFilter(gPlugin->Entries(), host, orvhost::RunMode::NoDialog).result != 0) std::abort();
   for (const char* name : {"out.exr", "out.hdr", "out.tif", "out.png", "out.ppm", "out.jpg"}) {
-    OIIO::Filesystem::IOVecOutput sink;
+    orvhost::MemorySink sink;
     orvhost::WriteDocument(host.Output(), image.alpha, orvhost::OutputFormatFor(name), sink, name);
-    if (sink.buffer().empty()) std::abort();
+    if (sink.bytes.empty()) std::abort();
   }
   return 0;
 }

@@ -524,11 +524,11 @@ TEST(EncodedImage, BandsAreWrittenOnceCompleteAndLateWritesAreNoticed) {
   };
   orvhost::EncodedImage whole(width, height, 32, format);
   for (int y = 0; y < height; ++y) fill(whole, y);
-  OIIO::Filesystem::IOVecOutput atEnd;
+  orvhost::MemorySink atEnd;
   orvhost::WriteEncoded(whole, {}, format, atEnd, "out.png");
 
   orvhost::EncodedImage arriving(width, height, 32, format);
-  OIIO::Filesystem::IOVecOutput streamed;
+  orvhost::MemorySink streamed;
   auto writer =
       std::async(std::launch::async, [&] { orvhost::StreamEncoded(arriving, {}, format, streamed, "out.png"); });
   for (int y = height - 1; y > 0; --y) fill(arriving, y);
@@ -536,14 +536,14 @@ TEST(EncodedImage, BandsAreWrittenOnceCompleteAndLateWritesAreNoticed) {
   fill(arriving, 0);
   arriving.Finish();
   writer.get();
-  EXPECT_EQ(streamed.buffer(), atEnd.buffer());
+  EXPECT_EQ(streamed.bytes, atEnd.bytes);
   EXPECT_FALSE(arriving.Overwritten());
   fill(arriving, 5);
   EXPECT_TRUE(arriving.Overwritten());
 
   // A failed run: the waiting writer gives up.
   orvhost::EncodedImage abandoned(width, height, 32, format);
-  OIIO::Filesystem::IOVecOutput partial;
+  orvhost::MemorySink partial;
   auto giveUp =
       std::async(std::launch::async, [&] { orvhost::StreamEncoded(abandoned, {}, format, partial, "out.png"); });
   fill(abandoned, 0);
