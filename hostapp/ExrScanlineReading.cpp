@@ -115,8 +115,8 @@ bool DecodeDwa(const std::string& path, const PlainLayout& layout, bool halfRows
       const Imath::V2i origin(window.min.x, window.min.y + top);
       Imf::FrameBuffer frame;
       for (int k = 0; k < 3; ++k)
-        frame.insert(std::string(1, "RGB"[k]), Imf::Slice::Make(type, colour.data() + k * element, origin, layout.width, rows,
-                                                 3 * element, layout.width * 3 * element));
+        frame.insert(std::string(1, "RGB"[k]), Imf::Slice::Make(type, colour.data() + k * element, origin, layout.width,
+                                                                rows, 3 * element, layout.width * 3 * element));
       if (layout.withAlpha)
         frame.insert("A", Imf::Slice::Make(Imf::FLOAT, alpha.data(), origin, layout.width, rows, sizeof(float),
                                            layout.width * sizeof(float)));

@@ -130,8 +130,8 @@ void WriteEncoded(const EncodedImage& image, const std::vector<float>& alpha, co
 /// The same while the image is being filled (on a thread of its own): each band
 /// of rows is written once it is complete and its memory given back. Throws
 /// ImageFileError after Abandon().
-void StreamEncoded(EncodedImage& image, const std::vector<float>& alpha, const OutputFormat& format,
-                   ByteSink& sink, const std::string& name);
+void StreamEncoded(EncodedImage& image, const std::vector<float>& alpha, const OutputFormat& format, ByteSink& sink,
+                   const std::string& name);
 
 /// Encodes the document (and the alpha plane, when the format holds one) for
 /// `format` into `sink`: float formats get linear floats, integer formats

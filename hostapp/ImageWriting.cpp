@@ -11,6 +11,7 @@
 
 #include "hostapp/FileHeader.h"
 #include "hostapp/ImageFiles.h"
+#include "hostapp/PngFileWriter.h"
 
 namespace orvhost {
 namespace {
@@ -169,9 +170,10 @@ bool WriteBands(ImageOutput& out, const Document& document, const std::vector<fl
 
 // Interleaves the encoded planes (and alpha) band by band; a streaming
 // writer waits for each band and gives its memory back once written.
-template <class T>
-bool WriteEncodedBands(ImageOutput& out, const EncodedImage& image, EncodedImage* streamed,
-                       const std::vector<float>& alpha, int channels, TypeDesc type) {
+// `put(top, rows, samples)` takes each band.
+template <class T, class Put>
+bool WriteEncodedBands(const EncodedImage& image, EncodedImage* streamed, const std::vector<float>& alpha, int channels,
+                       Put put) {
   const int width = image.Width();
   std::vector<T> band;
   for (int top = 0; top < image.Height(); top += kBandRows) {
@@ -187,7 +189,7 @@ bool WriteEncodedBands(ImageOutput& out, const EncodedImage& image, EncodedImage
       if (channels == 4) PutAlpha(alpha.data() + size_t(top + j) * width, width, row);
     }
     if (streamed) streamed->Release(top, top + rows);
-    if (!out.write_scanlines(top, top + rows, 0, type, band.data())) return false;
+    if (!put(top, rows, band.data())) return false;
   }
   return true;
 }
@@ -259,8 +261,8 @@ class SinkProxy : public OIIO::Filesystem::IOProxy {
 
 // Opens the writer on the sink; `write` fills the scanlines; every failure throws.
 template <class Fill>
-void Encode(int width, int height, int channels, TypeDesc type, const OutputFormat& format,
-            ByteSink& sink, const std::string& name, Fill write) {
+void Encode(int width, int height, int channels, TypeDesc type, const OutputFormat& format, ByteSink& sink,
+            const std::string& name, Fill write) {
   auto out = ImageOutput::create(format.fileType);
   if (!out) throw ImageFileError("cannot write: no encoder for " + format.fileType);
   FileHeader header(width, height, channels, type);
@@ -377,10 +379,21 @@ void WriteEncodedImage(const EncodedImage& image, EncodedImage* streamed, const 
   const TypeDesc type = image.SampleBytes() == 4   ? TypeDesc::FLOAT
                         : image.SampleBytes() == 2 ? TypeDesc::UINT16
                                                    : TypeDesc::UINT8;
+  if (format.fileType == "png") {
+    PngFileWriter png(sink, image.Width(), image.Height(), channels, int(type.size()) * 8);
+    const auto put = [&png](int, int rows, const void* band) { return png.WriteRows(band, rows); };
+    const bool ok = type == TypeDesc::UINT16 ? WriteEncodedBands<std::uint16_t>(image, streamed, alpha, channels, put)
+                                             : WriteEncodedBands<std::uint8_t>(image, streamed, alpha, channels, put);
+    if (!ok || !png.Finish()) throw ImageFileError("cannot write: " + (png.Error().empty() ? "stopped" : png.Error()));
+    return;
+  }
   Encode(image.Width(), image.Height(), channels, type, format, sink, name, [&](ImageOutput& out) {
-    if (type == TypeDesc::FLOAT) return WriteEncodedBands<float>(out, image, streamed, alpha, channels, type);
-    if (type == TypeDesc::UINT16) return WriteEncodedBands<std::uint16_t>(out, image, streamed, alpha, channels, type);
-    return WriteEncodedBands<std::uint8_t>(out, image, streamed, alpha, channels, type);
+    const auto put = [&](int top, int rows, const void* band) {
+      return out.write_scanlines(top, top + rows, 0, type, band);
+    };
+    if (type == TypeDesc::FLOAT) return WriteEncodedBands<float>(image, streamed, alpha, channels, put);
+    if (type == TypeDesc::UINT16) return WriteEncodedBands<std::uint16_t>(image, streamed, alpha, channels, put);
+    return WriteEncodedBands<std::uint8_t>(image, streamed, alpha, channels, put);
   });
 }
 
@@ -391,8 +404,8 @@ void WriteEncoded(const EncodedImage& image, const std::vector<float>& alpha, co
   WriteEncodedImage(image, nullptr, alpha, format, sink, name);
 }
 
-void StreamEncoded(EncodedImage& image, const std::vector<float>& alpha, const OutputFormat& format,
-                   ByteSink& sink, const std::string& name) {
+void StreamEncoded(EncodedImage& image, const std::vector<float>& alpha, const OutputFormat& format, ByteSink& sink,
+                   const std::string& name) {
   WriteEncodedImage(image, &image, alpha, format, sink, name);
 }
 

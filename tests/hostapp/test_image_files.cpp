@@ -2,6 +2,7 @@
 // layer naming and orientation is read as its RGB original, or refused in one
 // line with nothing written.
 #include <Imath/half.h>
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -507,6 +508,53 @@ TEST(Document, HalfFloatsWidenAndNarrowAsTheFileLibraryDoes) {
   }
   EXPECT_EQ(orvhost::FloatToHalf(1e6f), 0x7c00);
   EXPECT_EQ(orvhost::FloatToHalf(-1e-10f), 0x8000);
+}
+
+// The PNG writer stores exactly the encoded samples, in the file's byte
+// order, with the alpha beside them.
+TEST(EncodedImage, PngFilesHoldTheEncodedSamples) {
+  constexpr int width = 61, height = 7;
+  for (const int bits : {8, 16})
+    for (const bool withAlpha : {false, true}) {
+      SCOPED_TRACE(std::to_string(bits) + (withAlpha ? " bits with alpha" : " bits"));
+      orvhost::OutputFormat format = orvhost::OutputFormatFor("out.png");
+      format.bits = bits;
+      format.dither = false;
+      orvhost::EncodedImage image(width, height, 16, format);
+      std::vector<std::uint16_t> row(width);
+      for (int y = 0; y < height; ++y)
+        for (int k = 0; k < 3; ++k) {
+          for (int x = 0; x < width; ++x) row[size_t(x)] = std::uint16_t((x * 1031 + y * 257 + k * 99) & 0xffff);
+          image.Put(k, 0, y, row.data(), width);
+        }
+      std::vector<float> alpha(withAlpha ? size_t(width) * height : 0);
+      for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = float(i % 5) / 4.0f;
+      orvhost::MemorySink sink;
+      orvhost::WriteEncoded(image, alpha, format, sink, "out.png");
+
+      OIIO::Filesystem::IOMemReader memory(sink.bytes.data(), sink.bytes.size());
+      orvhost::FileHeader config, header;
+      config.attribute("oiio:UnassociatedAlpha", 1);
+      auto in = OIIO::ImageInput::create("png");
+      ASSERT_TRUE(in && in->set_ioproxy(&memory) && in->open("out.png", header, config)) << OIIO::geterror();
+      const int channels = withAlpha ? 4 : 3;
+      ASSERT_EQ(in->spec().nchannels, channels);
+      std::vector<std::uint16_t> read(size_t(width) * height * channels);
+      ASSERT_TRUE(in->read_image(0, 0, 0, channels, OIIO::TypeDesc::UINT16, read.data()));
+      const int scale = bits == 8 ? 257 : 1;  // 8-bit codes widen by 257
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          for (int k = 0; k < 3; ++k) {
+            const unsigned char* stored = image.Row(k, y) + size_t(x) * image.SampleBytes();
+            const int expected = bits == 8 ? stored[0] : *reinterpret_cast<const std::uint16_t*>(stored);
+            ASSERT_EQ(read[(size_t(y) * width + x) * channels + k], expected * scale) << x << ", " << y;
+          }
+          if (withAlpha) {
+            ASSERT_EQ(read[(size_t(y) * width + x) * channels + 3],
+                      std::lround(alpha[size_t(y) * width + x] * (bits == 8 ? 255 : 65535)) * scale);
+          }
+        }
+    }
 }
 
 // The file is written while the picture arrives: a band goes out once every
