@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "hostapp/RowSink.h"
+#include "hostapp/Decoding.h"
 
 namespace orvhost {
 

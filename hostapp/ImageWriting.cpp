@@ -1,6 +1,4 @@
-// Encoding a document into an image file through OpenImageIO.
-#include <OpenImageIO/filesystem.h>
-#include <OpenImageIO/imageio.h>
+// Encoding a document, or a result as it arrives, into an image file.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -9,23 +7,15 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "hostapp/FileHeader.h"
+#include "hostapp/GeneralImageFiles.h"
 #include "hostapp/ImageFiles.h"
 #include "hostapp/PngFileWriter.h"
 
 namespace orvhost {
 namespace {
 
-using OIIO::ImageOutput;
-using OIIO::TypeDesc;
-
 // Rows encoded per call: the buffer stays small however large the picture.
 constexpr int kBandRows = 64;
-
-std::string FirstLine(std::string text) {
-  if (const auto end = text.find_first_of("\r\n"); end != std::string::npos) text.resize(end);
-  return text.empty() ? "the encoder failed" : text;
-}
 
 // Dither thresholds in [0, 1): a 64 × 64 tile of interleaved gradient noise,
 // a fixed pattern with little low-frequency energy, so the same picture always
@@ -156,14 +146,14 @@ void FillBand(const Document& document, const std::vector<float>& alpha, int cha
   }
 }
 
-template <class T>
-bool WriteBands(ImageOutput& out, const Document& document, const std::vector<float>& alpha, int channels, bool dither,
-                TypeDesc type) {
+// `put(top, rows, samples)` takes each band.
+template <class T, class Put>
+bool WriteBands(const Document& document, const std::vector<float>& alpha, int channels, bool dither, Put put) {
   std::vector<T> band;
   for (int top = 0; top < document.Height(); top += kBandRows) {
     const int rows = std::min(kBandRows, document.Height() - top);
     FillBand(document, alpha, channels, dither, top, rows, band);
-    if (!out.write_scanlines(top, top + rows, 0, type, band.data())) return false;
+    if (!put(top, rows, band.data())) return false;
   }
   return true;
 }
@@ -210,76 +200,34 @@ OutputFormat OutputFormatFor(const std::string& path) {
 
 namespace {
 
-// The sample type a document of this depth is written with.
-TypeDesc SampleType(const OutputFormat& format, int documentDepth) {
-  if (format.floatSamples) return TypeDesc::FLOAT;
-  return format.bits == 16 && documentDepth != 8 ? TypeDesc::UINT16 : TypeDesc::UINT8;
+// Bytes a sample of a document of this depth is written with: 1, 2, or 4 (float).
+int FileSampleBytes(const OutputFormat& format, int documentDepth) {
+  if (format.floatSamples) return 4;
+  return format.bits == 16 && documentDepth != 8 ? 2 : 1;
 }
 
-// Tone-mapped photographs, dithered or not, repeat too little for deflate's
-// string matching to pay. Measured on a 24 MP picture: PNG with the Paeth filter
-// and Huffman coding alone writes 8 bits in half the deflate time of level 2
-// with the Up filter, and a file 15 % smaller (22.8 against 26.9 MB; 16 bits:
-// 108.9 against 115.8 MB); 16-bit TIFF at zip level 1 takes 3 s less than the
-// library's level 6 for a file 0.5 % larger.
-void SetCompression(FileHeader& header, const std::string& fileType) {
-  if (fileType == "png") {
-    header.attribute("png:compressionLevel", 1);
-    header.attribute("png:filter", 128);
-    header.attribute("compression", "huffman");
-  } else if (fileType == "tiff") {
-    header.attribute("compression", "zip:1");
-  }
+// PNG files are the host's own; every other format goes to the general file library.
+std::unique_ptr<BandWriter> OpenWriter(int width, int height, int channels, int sampleBytes, const OutputFormat& format,
+                                       ByteSink& sink, const std::string& name) {
+  if (format.fileType == "png" && sampleBytes < 4)
+    return std::make_unique<PngFileWriter>(sink, width, height, channels, sampleBytes * 8);
+  return GeneralFiles().openWriter(width, height, channels, sampleBytes, format, sink, name);
 }
 
-// The sink as the library's writers see it.
-class SinkProxy : public OIIO::Filesystem::IOProxy {
- public:
-  SinkProxy(ByteSink& sink, const std::string& name) : IOProxy(name, Write), sink_(sink) {}
-  const char* proxytype() const override { return "sink"; }
-  size_t write(const void* data, size_t size) override {
-    const size_t n = pwrite(data, size, m_pos);
-    m_pos += static_cast<int64_t>(n);
-    return n;
-  }
-  size_t pwrite(const void* data, size_t size, int64_t offset) override {
-    return offset < 0 ? 0 : sink_.WriteAt(data, size, static_cast<std::uint64_t>(offset));
-  }
-  size_t read(void* data, size_t size) override {
-    const size_t n = pread(data, size, m_pos);
-    m_pos += static_cast<int64_t>(n);
-    return n;
-  }
-  size_t pread(void* data, size_t size, int64_t offset) override {
-    return offset < 0 ? 0 : sink_.ReadAt(data, size, static_cast<std::uint64_t>(offset));
-  }
-  size_t size() const override { return static_cast<size_t>(sink_.Size()); }
-
- private:
-  ByteSink& sink_;
-};
-
-// Opens the writer on the sink; `write` fills the scanlines; every failure throws.
-template <class Fill>
-void Encode(int width, int height, int channels, TypeDesc type, const OutputFormat& format, ByteSink& sink,
-            const std::string& name, Fill write) {
-  auto out = ImageOutput::create(format.fileType);
-  if (!out) throw ImageFileError("cannot write: no encoder for " + format.fileType);
-  FileHeader header(width, height, channels, type);
-  if (channels == 4) header.alpha_channel = 3;
-  // Integer files are sRGB-encoded; say so where the format has a place for it
-  // (the TIFF writer would put it into an Exif directory, which it loses when
-  // writing through a proxy).
-  if (format.fileType == "png" || format.fileType == "jpeg") header.attribute("oiio:ColorSpace", "sRGB");
-  header.attribute("oiio:UnassociatedAlpha", 1);  // alpha goes out as it came in
-  header.attribute("Software", "orvelline");
-  SetCompression(header, format.fileType);
-  SinkProxy proxy(sink, name);
-  if (!out->set_ioproxy(&proxy) || !out->open(name, header))
-    throw ImageFileError("cannot write: " + FirstLine(out->geterror()));
-  bool ok = write(*out);
-  ok = out->close() && ok;
-  if (!ok) throw ImageFileError("cannot write: " + FirstLine(out->geterror()));
+// Writes the bands `write(put)` hands over, for samples of type T.
+template <class Write>
+void WriteFile(int width, int height, int channels, int sampleBytes, const OutputFormat& format, ByteSink& sink,
+               const std::string& name, Write write) {
+  const std::unique_ptr<BandWriter> writer = OpenWriter(width, height, channels, sampleBytes, format, sink, name);
+  const auto put = [&writer](int top, int rows, const void* band) { return writer->Write(top, rows, band); };
+  bool written;
+  if (sampleBytes == 4)
+    written = write(put, float());
+  else if (sampleBytes == 2)
+    written = write(put, std::uint16_t());
+  else
+    written = write(put, std::uint8_t());
+  writer->Finish(written);
 }
 
 }  // namespace
@@ -287,19 +235,17 @@ void Encode(int width, int height, int channels, TypeDesc type, const OutputForm
 void WriteDocument(const Document& document, const std::vector<float>& alpha, const OutputFormat& format,
                    ByteSink& sink, const std::string& name) {
   const int channels = format.holdsAlpha && !alpha.empty() ? 4 : 3;
-  const TypeDesc type = SampleType(format, document.Depth());
-  Encode(document.Width(), document.Height(), channels, type, format, sink, name, [&](ImageOutput& out) {
-    if (type == TypeDesc::FLOAT) return WriteBands<float>(out, document, alpha, channels, format.dither, type);
-    if (type == TypeDesc::UINT16) return WriteBands<std::uint16_t>(out, document, alpha, channels, format.dither, type);
-    return WriteBands<std::uint8_t>(out, document, alpha, channels, format.dither, type);
-  });
+  WriteFile(document.Width(), document.Height(), channels, FileSampleBytes(format, document.Depth()), format, sink,
+            name, [&](const auto& put, auto sample) {
+              return WriteBands<decltype(sample)>(document, alpha, channels, format.dither, put);
+            });
 }
 
 EncodedImage::EncodedImage(int width, int height, int documentDepth, const OutputFormat& format)
     : width_(width),
       height_(height),
       documentDepth_(documentDepth),
-      sampleBytes_(static_cast<int>(SampleType(format, documentDepth).size())),
+      sampleBytes_(FileSampleBytes(format, documentDepth)),
       dither_(format.dither),
       arrived_(size_t(height)) {
   // Zeroed by the system page by page as the tiles arrive, not cleared up front.
@@ -376,25 +322,10 @@ namespace {
 void WriteEncodedImage(const EncodedImage& image, EncodedImage* streamed, const std::vector<float>& alpha,
                        const OutputFormat& format, ByteSink& sink, const std::string& name) {
   const int channels = format.holdsAlpha && !alpha.empty() ? 4 : 3;
-  const TypeDesc type = image.SampleBytes() == 4   ? TypeDesc::FLOAT
-                        : image.SampleBytes() == 2 ? TypeDesc::UINT16
-                                                   : TypeDesc::UINT8;
-  if (format.fileType == "png") {
-    PngFileWriter png(sink, image.Width(), image.Height(), channels, int(type.size()) * 8);
-    const auto put = [&png](int, int rows, const void* band) { return png.WriteRows(band, rows); };
-    const bool ok = type == TypeDesc::UINT16 ? WriteEncodedBands<std::uint16_t>(image, streamed, alpha, channels, put)
-                                             : WriteEncodedBands<std::uint8_t>(image, streamed, alpha, channels, put);
-    if (!ok || !png.Finish()) throw ImageFileError("cannot write: " + (png.Error().empty() ? "stopped" : png.Error()));
-    return;
-  }
-  Encode(image.Width(), image.Height(), channels, type, format, sink, name, [&](ImageOutput& out) {
-    const auto put = [&](int top, int rows, const void* band) {
-      return out.write_scanlines(top, top + rows, 0, type, band);
-    };
-    if (type == TypeDesc::FLOAT) return WriteEncodedBands<float>(image, streamed, alpha, channels, put);
-    if (type == TypeDesc::UINT16) return WriteEncodedBands<std::uint16_t>(image, streamed, alpha, channels, put);
-    return WriteEncodedBands<std::uint8_t>(image, streamed, alpha, channels, put);
-  });
+  WriteFile(image.Width(), image.Height(), channels, image.SampleBytes(), format, sink, name,
+            [&](const auto& put, auto sample) {
+              return WriteEncodedBands<decltype(sample)>(image, streamed, alpha, channels, put);
+            });
 }
 
 }  // namespace

@@ -86,21 +86,21 @@ PngFileWriter::~PngFileWriter() {
   delete library_;
 }
 
-bool PngFileWriter::WriteRows(const void* rows, int count) {
+bool PngFileWriter::Write(int, int rows, const void* samples) {
   if (!error_.empty()) return false;
   png_structp png = library_->png;
-  const auto* bytes = static_cast<const unsigned char*>(rows);
+  const auto* bytes = static_cast<const unsigned char*>(samples);
   const size_t rowBytes = rowBytes_;
   return Guarded(png, [=] {
-    for (int j = 0; j < count; ++j) png_write_row(png, bytes + size_t(j) * rowBytes);
+    for (int j = 0; j < rows; ++j) png_write_row(png, bytes + size_t(j) * rowBytes);
   });
 }
 
-bool PngFileWriter::Finish() {
-  if (!error_.empty()) return false;
+void PngFileWriter::Finish(bool written) {
   png_structp png = library_->png;
   png_infop info = library_->info;
-  return Guarded(png, [=] { png_write_end(png, info); });
+  if (written && error_.empty() && Guarded(png, [=] { png_write_end(png, info); })) return;
+  throw ImageFileError("cannot write: " + (error_.empty() ? std::string("stopped") : error_));
 }
 
 }  // namespace orvhost

@@ -4,26 +4,24 @@
 #include <cstdint>
 #include <string>
 
+#include "hostapp/BandWriter.h"
 #include "hostapp/ByteSink.h"
 
 namespace orvhost {
 
-class PngFileWriter {
+class PngFileWriter : public BandWriter {
  public:
   /// Writes the header of a `width` × `height` picture of 8 or 16 `bits`, RGB
   /// or RGBA (`channels` 3 or 4, alpha unassociated), tagged as sRGB. Throws
   /// ImageFileError("cannot write: …") when the header cannot be written.
   PngFileWriter(ByteSink& sink, int width, int height, int channels, int bits);
-  ~PngFileWriter();
+  ~PngFileWriter() override;
   PngFileWriter(const PngFileWriter&) = delete;
   PngFileWriter& operator=(const PngFileWriter&) = delete;
 
-  /// The next `count` rows, samples interleaved (16-bit ones in this machine's order); false on failure.
-  bool WriteRows(const void* rows, int count);
-  /// Ends the file after the last row; false on failure.
-  bool Finish();
-  /// What failed, in the library's words (or a failed write).
-  const std::string& Error() const { return error_; }
+  /// The next `rows` rows, samples interleaved (16-bit ones in this machine's order).
+  bool Write(int top, int rows, const void* samples) override;
+  void Finish(bool written) override;
 
  private:
   struct Library;

@@ -1,10 +1,11 @@
 #pragma once
-// What the file readers share: where decoded rows go, and the memory check
-// made before any pixel memory is taken.
+// What the file readers share: where decoded rows go, the memory check made
+// before any pixel memory is taken, and the wording of their messages.
 #include <Imath/half.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,21 @@ class RowSink {
   }
   bool opaque_ = true, invisible_ = true;
 };
+
+/// Text from a damaged file (names of its channels and attributes) made fit for a terminal.
+std::string Printable(std::string text);
+/// One line of a library message, without the file's name or error codes.
+std::string OneLine(std::string text, const std::string& path);
+std::string Lower(std::string text);
+/// The first `count` bytes of the file (fewer when it is shorter).
+std::string ReadStart(const std::string& path, size_t count);
+
+/// The format the first bytes announce: the file library's reader name and the name users know.
+struct Signature {
+  const char* reader;
+  const char* kind;
+};
+std::optional<Signature> SignatureOf(const std::string& start);
 
 /// Refuses (ImageFileError) a picture whose pixels would take more than `budget` bytes.
 void CheckBudget(std::uint64_t width, std::uint64_t height, std::uint64_t bytesPerPixel, std::uint64_t budget);
