@@ -205,6 +205,12 @@ class ChunkWorker {
 
 }  // namespace
 
+bool IsPlainExr(const std::string& path) {
+  const ExrFile file(path);
+  PlainLayout layout;
+  return file.Context() && ReadLayout(file.Context(), layout);
+}
+
 bool ExrHasDwaParts(const std::string& path) {
   const ExrFile file(path);
   int parts = 0;

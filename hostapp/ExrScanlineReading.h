@@ -17,6 +17,9 @@ namespace orvhost {
 /// budget is refused here (ImageFileError), as the general reader would.
 bool DecodeExrScanlines(const std::string& path, std::uint64_t budget, RowSink& sink);
 
+/// True when the file is one DecodeExrScanlines takes (its header says so).
+bool IsPlainExr(const std::string& path);
+
 /// True when a part of the OpenEXR file is DWA-compressed: the newer decoder
 /// of the library version at hand refuses every such file as damaged.
 bool ExrHasDwaParts(const std::string& path);

@@ -59,7 +59,9 @@ class GeneralWriter : public BandWriter {
  public:
   GeneralWriter(int width, int height, int channels, int sampleBytes, const OutputFormat& format, ByteSink& sink,
                 const std::string& name)
-      : type_(sampleBytes == 4 ? TypeDesc::FLOAT : sampleBytes == 2 ? TypeDesc::UINT16 : TypeDesc::UINT8),
+      : type_(sampleBytes == 4   ? TypeDesc::FLOAT
+              : sampleBytes == 2 ? TypeDesc::UINT16
+                                 : TypeDesc::UINT8),
         proxy_(sink, name),
         out_(ImageOutput::create(format.fileType)) {
     if (!out_) throw ImageFileError("cannot write: no encoder for " + format.fileType);

@@ -1,7 +1,7 @@
 #pragma once
-// Reading image files into a document and writing a document back out, all
-// through OpenImageIO (luminance/chroma OpenEXR files, which it does not read,
-// through OpenEXR's RGBA interface).
+// Reading image files into a document and writing a document back out: plain
+// OpenEXR files through OpenEXR and PNG output through libpng, every other
+// file through the general file library (GeneralImageFiles.h).
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -80,6 +80,8 @@ struct OutputFormat {
 };
 /// Defaults: PNG and JPEG 8 bits, TIFF and PNM 16, as other image tools write them.
 OutputFormat OutputFormatFor(const std::string& path);
+/// Whether writing `format` takes the general file library (GeneralFiles()).
+bool NeedsFileLibrary(const OutputFormat& format);
 
 /// The result picture held as the output file stores it (8- or 16-bit
 /// encoded samples, or linear floats), filled row by row from samples at the

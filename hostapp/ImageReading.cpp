@@ -201,12 +201,14 @@ void DecodeInto(const std::string& path, std::uint64_t memoryBudget, RowSink& si
   if (!fs::exists(path, error)) throw ImageFileError("no such file");
   if (fs::is_directory(path, error)) throw ImageFileError("is a folder, not an image");
   if (::access(path.c_str(), R_OK) != 0) throw ImageFileError(ErrorText(errno));
+  const auto signature = SignatureOf(ReadStart(path, 4));
+  const bool plainExr = signature && std::strcmp(signature->reader, "openexr") == 0 && IsPlainExr(path);
+  // Loaded before the decoders' complaints are listened for: what loading prints is not about the file.
+  if (!plainExr) GeneralFiles();
   StderrCapture capture;
   [[maybe_unused]] DecoderLeaksIgnored leaks;
   try {
-    const auto signature = SignatureOf(ReadStart(path, 4));
-    const bool exr = signature && std::strcmp(signature->reader, "openexr") == 0;
-    if (!(exr && DecodeExrScanlines(path, memoryBudget, sink))) GeneralFiles().decode(path, memoryBudget, sink);
+    if (!(plainExr && DecodeExrScanlines(path, memoryBudget, sink))) GeneralFiles().decode(path, memoryBudget, sink);
     if (const std::string complaint = capture.Complaint(); !complaint.empty())
       throw ImageFileError("damaged file: " + complaint);
     sink.Finish();

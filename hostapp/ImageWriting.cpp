@@ -198,6 +198,8 @@ OutputFormat OutputFormatFor(const std::string& path) {
   return {};
 }
 
+bool NeedsFileLibrary(const OutputFormat& format) { return format.fileType != "png" || format.floatSamples; }
+
 namespace {
 
 // Bytes a sample of a document of this depth is written with: 1, 2, or 4 (float).
@@ -209,8 +211,7 @@ int FileSampleBytes(const OutputFormat& format, int documentDepth) {
 // PNG files are the host's own; every other format goes to the general file library.
 std::unique_ptr<BandWriter> OpenWriter(int width, int height, int channels, int sampleBytes, const OutputFormat& format,
                                        ByteSink& sink, const std::string& name) {
-  if (format.fileType == "png" && sampleBytes < 4)
-    return std::make_unique<PngFileWriter>(sink, width, height, channels, sampleBytes * 8);
+  if (!NeedsFileLibrary(format)) return std::make_unique<PngFileWriter>(sink, width, height, channels, sampleBytes * 8);
   return GeneralFiles().openWriter(width, height, channels, sampleBytes, format, sink, name);
 }
 

@@ -19,6 +19,7 @@
 
 #include "hostapp/CommandLine.h"
 #include "hostapp/FilterHost.h"
+#include "hostapp/GeneralImageFiles.h"
 #include "hostapp/ImageFiles.h"
 #include "hostapp/OutputFile.h"
 #include "hostapp/PluginLoader.h"
@@ -192,6 +193,12 @@ int main(int argc, char** argv) {
   format.dither = line->dither;
   if (!line->input.empty() && SamePath(line->input, line->output))
     return Fail(line->output, "is the input file; refusing to overwrite it");
+  // Found missing now rather than after the render.
+  if (NeedsFileLibrary(format)) try {
+      GeneralFiles();
+    } catch (const std::exception& e) {
+      return Fail(line->output, e.what());
+    }
 
   std::unique_ptr<OutputFile> output;
   try {

@@ -137,6 +137,53 @@ TEST_F(CommandLine, DamagedOpenExrFilesAreRefusedWithoutACrash) {
   EXPECT_EQ(Files(), std::vector<std::string>{});
 }
 
+// Plain OpenEXR in and PNG out is the program's own work; any other file takes
+// the general file library, loaded then. A program moved away from that
+// library still does its own work, and refuses the rest in one line up front.
+TEST_F(CommandLine, TheFileLibraryIsLoadedOnlyForFilesThatNeedIt) {
+  WritePnm(dir / "in.ppm", 40, 30);
+  ASSERT_EQ(RunOrvelline({"-q", (dir / "in.ppm").string(), (dir / "plain.exr").string()}, kHeadless).exitCode, 0);
+  struct Case {
+    std::string input, output;
+    bool loads;
+  } cases[] = {{"plain.exr", "out.png", false}, {"in.ppm", "out.png", true}, {"plain.exr", "out.tif", true}};
+  // The dynamic loader lists what it loads in log/loaded.PID.
+  fs::create_directory(dir / "log");
+  std::map<std::string, std::string> watched = kHeadless;
+  watched["LD_DEBUG"] = "files";
+  watched["LD_DEBUG_OUTPUT"] = (dir / "log" / "loaded").string();
+  for (const Case& c : cases) {
+    const ProgramRun run = RunOrvelline({"-q", (dir / c.input).string(), (dir / c.output).string()}, watched);
+    EXPECT_EQ(run.exitCode, 0) << c.input << " to " << c.output << ": " << run.err;
+    std::string loaded;
+    for (const auto& entry : fs::directory_iterator(dir / "log")) loaded += ReadBytes(entry.path());
+    EXPECT_EQ(loaded.find("liborvgeneralfiles.so") != std::string::npos, c.loads) << c.input << " to " << c.output;
+    fs::remove_all(dir / "log");
+    fs::create_directory(dir / "log");
+    fs::remove(dir / c.output);
+  }
+
+  fs::create_directory(dir / "alone");
+  fs::copy_file(OrvellinePath(), dir / "alone" / "orvelline");
+  const auto alone = [&](const std::string& input, const std::string& output) {
+    return Program(
+               {(dir / "alone" / "orvelline").string(), "-q", "--plugin",
+                std::string(ORV_BINARY_DIR) + "/lib/liborvplugin.so", (dir / input).string(), (dir / output).string()},
+               kHeadless)
+        .Finish();
+  };
+  const ProgramRun own = alone("plain.exr", "out.png");
+  EXPECT_EQ(own.exitCode, 0) << own.err;
+  fs::remove(dir / "out.png");
+  for (const Case& c : {cases[1], cases[2]}) {
+    const ProgramRun run = alone(c.input, c.output);
+    EXPECT_EQ(run.exitCode, 1) << c.input << " to " << c.output;
+    EXPECT_NE(run.err.find("the file library cannot be loaded"), std::string::npos) << run.err;
+    EXPECT_EQ(CountLines(run.err), 1) << run.err;
+    EXPECT_FALSE(fs::exists(dir / c.output));
+  }
+}
+
 TEST_F(CommandLine, RefusesToOverwriteTheInputOrToWriteWhereItCannot) {
   WritePnm(dir / "in.ppm", 16, 16);
   const std::string before = ReadBytes(dir / "in.ppm");
