@@ -215,7 +215,8 @@ std::unique_ptr<BandWriter> OpenWriter(int width, int height, int channels, int 
   return GeneralFiles().openWriter(width, height, channels, sampleBytes, format, sink, name);
 }
 
-// Writes the bands `write(put)` hands over, for samples of type T.
+// Opens the file and lets `write(put, sample)` hand over its bands, samples of
+// the type of `sample`; every failure throws.
 template <class Write>
 void WriteFile(int width, int height, int channels, int sampleBytes, const OutputFormat& format, ByteSink& sink,
                const std::string& name, Write write) {
