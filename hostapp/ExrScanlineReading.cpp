@@ -199,7 +199,7 @@ class ChunkWorker {
   int element_;
   std::vector<unsigned char> colour_;
   std::vector<float> alpha_;
-  exr_decode_pipeline_t decoder_ = EXR_DECODE_PIPELINE_INITIALIZER;
+  exr_decode_pipeline_t decoder_{};  // all zero, as the library's initializer makes it
   bool started_ = false;
 };
 
