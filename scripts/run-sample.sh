@@ -5,5 +5,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" release orvelline orvplugin
-env -u DISPLAY "$root/build/bin/orvelline" --no-dialog "$root/sample-out.png"
+# --sample: a sample-out.png left by an earlier run is replaced, not refused.
+env -u DISPLAY "$root/build/bin/orvelline" --no-dialog --sample "$root/sample-out.png"
 echo "Wrote $root/sample-out.png"
