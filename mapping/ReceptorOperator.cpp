@@ -1,7 +1,10 @@
 #include "mapping/ReceptorOperator.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "image/Log2.h"
 #include "mapping/OperatorLevel.h"
@@ -29,11 +32,42 @@ float ReceptorCurve::Map(float p) const {
   return static_cast<float>(std::log(ratio) / kLn2);
 }
 
+namespace {
+
+// The curve costs six transcendental functions a pixel, and a photograph's
+// log luminance repeats: in a 300 × 300 tile about half the samples (a third
+// to most, by picture) equal one met before. The last value seen at each slot
+// of a small table answers those; the results are the curve's own, bit for bit.
+class RememberedCurve {
+ public:
+  explicit RememberedCurve(const ReceptorCurve& curve) : curve_(curve), keys_(kSlots, kEmpty), values_(kSlots) {}
+  float Map(float p) {
+    std::uint32_t key;
+    std::memcpy(&key, &p, sizeof key);
+    const std::uint32_t slot = ((key ^ (key >> 15)) * 2654435761u) >> (32 - kSlotBits);
+    if (keys_[slot] == key && key != kEmpty) return values_[slot];
+    const float value = curve_.Map(p);
+    keys_[slot] = key, values_[slot] = value;
+    return value;
+  }
+
+ private:
+  static constexpr int kSlotBits = 16;
+  static constexpr std::uint32_t kSlots = 1u << kSlotBits;
+  static constexpr std::uint32_t kEmpty = 0xffffffffu;  // a NaN pattern, computed afresh each time
+  const ReceptorCurve& curve_;
+  std::vector<std::uint32_t> keys_;
+  std::vector<float> values_;
+};
+
+}  // namespace
+
 void ApplyReceptor(vigra::BasicImage<float>& output, const std::vector<OrvLevelImage>& levels,
                    const ReceptorParameters& parameters, const SourceStatistics& statistics) {
   const ReceptorCurve curve(parameters, statistics.logAverage, statistics.maximum);
-  ForEachCoreRow(OperatorLevel(levels), output, [&curve](const float* in, float* out, int count) {
-    for (int i = 0; i < count; ++i) out[i] = curve.Map(in[i]);
+  RememberedCurve remembered(curve);
+  ForEachCoreRow(OperatorLevel(levels), output, [&remembered](const float* in, float* out, int count) {
+    for (int i = 0; i < count; ++i) out[i] = remembered.Map(in[i]);
   });
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -99,6 +101,32 @@ TEST(Receptor, ApplyMapsTheOperatorLevel) {
   const orv::ReceptorCurve curve(parameters, 1.5, 40.0);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 5; ++x) EXPECT_EQ(output(x, y), curve.Map(Ramp(x, y)));
+}
+
+// Values met again are answered from memory: the same bits as the curve
+// gives, whether a value recurs, shares its memory slot with others, or is
+// not a number.
+TEST(Receptor, RecurringValuesMapAsTheCurveMapsThem) {
+  constexpr int w = 300, h = 300;
+  vigra::BasicImage<float> log2(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int i = y * w + x;
+      // Few values in turn, many distinct ones, and every bit pattern's neighbours of 0xffffffff.
+      log2(x, y) = i % 3 == 0 ? float((i / 3) % 7) - 3.0f : i % 3 == 1 ? -20.0f + 1e-4f * float(i) : 0.0f;
+    }
+  const std::uint32_t patterns[] = {0xffffffffu, 0x7fc00000u, 0x7f800000u, 0xff800000u, 0x80000000u};
+  for (int n = 0; n < 5; ++n) std::memcpy(&log2(n, 0), &patterns[n], sizeof(float));
+  const auto levels = orv::CutRegion(orv::BuildPyramid(log2, {}), {}, {w, h}, {0, 0}, {w, h});
+  vigra::BasicImage<float> output(w, h);
+  const orv::ReceptorParameters parameters{6.0, 4.0};
+  orv::ApplyReceptor(output, levels, parameters, {0.0, 200.0, 0.3});
+  const orv::ReceptorCurve curve(parameters, 0.3, 200.0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float expected = curve.Map(log2(x, y)), got = output(x, y);
+      ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << x << ", " << y << ": " << got << " vs " << expected;
+    }
 }
 
 // A tone curve that is constant at c over [−10, 10].
