@@ -41,8 +41,16 @@ struct PlainLayout {
   int chunks = 0, rowsPerChunk = 0;
   bool half = true;  // every colour channel is half
   bool withAlpha = false;
-  bool dwa = false;  // lossy DWA compression, which this version of the decoder above fails on
+  bool classic = false;  // for the library's older decoder (NeedsClassicDecoder)
 };
+
+// This version of the chunk decoder refuses every DWA file as damaged, garbles
+// float channels in B44 files and refuses B44 files one row high; the
+// library's older decoder reads them all.
+bool NeedsClassicDecoder(exr_compression_t compression) {
+  return compression == EXR_COMPRESSION_DWAA || compression == EXR_COMPRESSION_DWAB ||
+         compression == EXR_COMPRESSION_B44 || compression == EXR_COMPRESSION_B44A;
+}
 
 bool ReadLayout(exr_const_context_t file, PlainLayout& layout) {
   int parts = 0;
@@ -77,7 +85,7 @@ bool ReadLayout(exr_const_context_t file, PlainLayout& layout) {
   layout.width = static_cast<int>(width), layout.height = static_cast<int>(height), layout.top = window.min.y;
   layout.chunks = chunks, layout.rowsPerChunk = rowsPerChunk;
   layout.withAlpha = count == 4;
-  layout.dwa = compression == EXR_COMPRESSION_DWAA || compression == EXR_COMPRESSION_DWAB;
+  layout.classic = NeedsClassicDecoder(compression);
   return true;
 }
 
@@ -95,9 +103,9 @@ void Emit(RowSink& sink, int first, int rows, int width, bool halfRows, const un
   }
 }
 
-// DWA files through the library's older decoder, in bands of whole chunks that
-// its thread pool shares out.
-bool DecodeDwa(const std::string& path, const PlainLayout& layout, bool halfRows, int threads, RowSink& sink) {
+// Through the library's older decoder, in bands of whole chunks that its
+// thread pool shares out.
+bool DecodeClassic(const std::string& path, const PlainLayout& layout, bool halfRows, int threads, RowSink& sink) {
   try {
     if (Imf::globalThreadCount() < threads) Imf::setGlobalThreadCount(threads);
     Imf::InputFile file(path.c_str(), threads);
@@ -137,7 +145,7 @@ class ChunkWorker {
  public:
   ChunkWorker(exr_const_context_t file, const PlainLayout& layout, bool halfRows)
       : file_(file), layout_(layout), halfRows_(halfRows), element_(halfRows ? 2 : 4) {
-    const size_t samples = size_t(layout.width) * layout.rowsPerChunk;
+    const size_t samples = size_t(layout.width) * std::min(layout.rowsPerChunk, layout.height);
     colour_.resize(samples * 3 * element_);
     if (layout.withAlpha) alpha_.resize(samples);
   }
@@ -211,14 +219,13 @@ bool IsPlainExr(const std::string& path) {
   return file.Context() && ReadLayout(file.Context(), layout);
 }
 
-bool ExrHasDwaParts(const std::string& path) {
+bool ExrNeedsClassicDecoder(const std::string& path) {
   const ExrFile file(path);
   int parts = 0;
   if (!file.Context() || exr_get_count(file.Context(), &parts) != EXR_ERR_SUCCESS) return false;
   for (int part = 0; part < parts; ++part) {
     exr_compression_t compression{};
-    if (exr_get_compression(file.Context(), part, &compression) == EXR_ERR_SUCCESS &&
-        (compression == EXR_COMPRESSION_DWAA || compression == EXR_COMPRESSION_DWAB))
+    if (exr_get_compression(file.Context(), part, &compression) == EXR_ERR_SUCCESS && NeedsClassicDecoder(compression))
       return true;
   }
   return false;
@@ -230,11 +237,15 @@ bool DecodeExrScanlines(const std::string& path, std::uint64_t budget, RowSink& 
   if (!file.Context() || !ReadLayout(file.Context(), layout)) return false;
   const bool halfRows = layout.half && sink.KeepsHalf();
   const int channels = layout.withAlpha ? 4 : 3;
-  CheckBudget(layout.width, layout.height, channels * (halfRows ? 2 : 4) + 4 * sizeof(float), budget);
-  sink.Start(layout.width, layout.height, true, 32, layout.withAlpha, halfRows);
   const int threads = static_cast<int>(
       std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, std::min<unsigned>(8, unsigned(layout.chunks))));
-  if (layout.dwa) return DecodeDwa(path, layout, halfRows, threads, sink);
+  // The picture, and the rows each thread (or the older decoder's band) holds besides.
+  const std::int64_t held =
+      std::min<std::int64_t>(std::int64_t(layout.rowsPerChunk) * std::max(threads, 2), layout.height);
+  CheckBudget(layout.width, std::uint64_t(layout.height) + std::uint64_t(held),
+              channels * (halfRows ? 2 : 4) + 4 * sizeof(float), budget);
+  sink.Start(layout.width, layout.height, true, 32, layout.withAlpha, halfRows);
+  if (layout.classic) return DecodeClassic(path, layout, halfRows, threads, sink);
 
   std::atomic<int> next{0};
   std::atomic<bool> failed{false};
@@ -249,6 +260,7 @@ bool DecodeExrScanlines(const std::string& path, std::uint64_t budget, RowSink& 
     }
   };
   std::vector<std::thread> helpers;
+  helpers.reserve(size_t(threads));
   for (int t = 1; t < threads; ++t) try {
       helpers.emplace_back(work);
     } catch (const std::system_error&) {  // fewer threads then

@@ -1,5 +1,5 @@
 #pragma once
-// The common HDR file, read by OpenEXR's own decoder on every core: one part
+// The common HDR file, read by OpenEXR's own decoder on several threads: one part
 // of scanlines holding R, G and B (and A), half or float, nothing else. The
 // general reader decodes such a file in bands through a layer that copies
 // every band, at a third of this speed.
@@ -20,8 +20,9 @@ bool DecodeExrScanlines(const std::string& path, std::uint64_t budget, RowSink& 
 /// True when the file is one DecodeExrScanlines takes (its header says so).
 bool IsPlainExr(const std::string& path);
 
-/// True when a part of the OpenEXR file is DWA-compressed: the newer decoder
-/// of the library version at hand refuses every such file as damaged.
-bool ExrHasDwaParts(const std::string& path);
+/// True when a part of the OpenEXR file has a compression (DWA, B44) that
+/// the library's newer decoder gets wrong in the version at hand: the file
+/// must go through its older one.
+bool ExrNeedsClassicDecoder(const std::string& path);
 
 }  // namespace orvhost

@@ -3,6 +3,11 @@
 #include "hostapp/GeneralImageFiles.h"
 
 extern "C" __attribute__((visibility("default"))) const orvhost::GeneralImageFiles* OrvGeneralImageFiles() {
-  static const orvhost::GeneralImageFiles files{orvhost::GeneralDecode, orvhost::OpenGeneralWriter};
+  static const orvhost::GeneralImageFiles files = [] {
+    orvhost::GeneralImageFiles table;
+    table.decode = orvhost::GeneralDecode;
+    table.openWriter = orvhost::OpenGeneralWriter;
+    return table;
+  }();
   return &files;
 }

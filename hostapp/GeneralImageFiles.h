@@ -17,12 +17,17 @@ namespace orvhost {
 struct OutputFormat;
 
 struct GeneralImageFiles {
+  /// A module from another build of the program is refused, not called.
+  static constexpr std::uint32_t kVersion = 1;
+  std::uint32_t version = kVersion;
+  std::uint32_t size = sizeof(GeneralImageFiles);
   /// Decodes any readable picture into the sink, or throws ImageFileError.
-  void (*decode)(const std::string& path, std::uint64_t budget, RowSink& sink);
+  void (*decode)(const std::string& path, std::uint64_t budget, RowSink& sink) = nullptr;
   /// Opens a writer for `format` of `sampleBytes` a sample (1, 2, or 4 for
   /// float) into `sink`; `name` only serves messages. Throws ImageFileError.
   std::unique_ptr<BandWriter> (*openWriter)(int width, int height, int channels, int sampleBytes,
-                                            const OutputFormat& format, ByteSink& sink, const std::string& name);
+                                            const OutputFormat& format, ByteSink& sink,
+                                            const std::string& name) = nullptr;
 };
 
 /// The general readers and writers; loads the module on first use and throws

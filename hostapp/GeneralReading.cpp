@@ -240,8 +240,8 @@ void DecodeLuminanceChroma(const std::string& path, std::uint64_t budget, RowSin
 void GeneralDecode(const std::string& path, std::uint64_t budget, RowSink& sink) {
   const auto signature = SignatureOf(ReadStart(path, 4));
   const bool exr = signature && std::strcmp(signature->reader, "openexr") == 0;
-  // The newer OpenEXR decoder refuses damaged files cleanly, but also every DWA file.
-  OIIO::attribute("openexr:core", exr && ExrHasDwaParts(path) ? 0 : 1);
+  // The newer OpenEXR decoder refuses damaged files cleanly, but fails some compressions.
+  OIIO::attribute("openexr:core", exr && ExrNeedsClassicDecoder(path) ? 0 : 1);
   FileHeader config;
   config.attribute("oiio:UnassociatedAlpha", 1);  // alpha is carried as stored
   std::unique_ptr<OIIO::Filesystem::IOMemReader> memory;

@@ -195,6 +195,20 @@ std::uint64_t ParseMemorySize(const std::string& text) {
 namespace {
 
 // Runs the decoder into a sink with every check and one-line message.
+// Runs `decode` with every failure of a decoder library told in one line.
+template <class Decode>
+void OneLineFailures(const std::string& path, Decode decode) {
+  try {
+    decode();
+  } catch (const std::bad_alloc&) {
+    throw ImageFileError("damaged file (it asks for more memory than an image of its kind can need)");
+  } catch (const ImageFileError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw ImageFileError("damaged file: " + OneLine(e.what(), path));
+  }
+}
+
 void DecodeInto(const std::string& path, std::uint64_t memoryBudget, RowSink& sink) {
   std::error_code error;
   if (path.empty()) throw ImageFileError("no file name given");
@@ -203,22 +217,26 @@ void DecodeInto(const std::string& path, std::uint64_t memoryBudget, RowSink& si
   if (::access(path.c_str(), R_OK) != 0) throw ImageFileError(ErrorText(errno));
   const auto signature = SignatureOf(ReadStart(path, 4));
   const bool plainExr = signature && std::strcmp(signature->reader, "openexr") == 0 && IsPlainExr(path);
-  // Loaded before the decoders' complaints are listened for: what loading prints is not about the file.
-  if (!plainExr) GeneralFiles();
-  StderrCapture capture;
-  [[maybe_unused]] DecoderLeaksIgnored leaks;
-  try {
-    if (!(plainExr && DecodeExrScanlines(path, memoryBudget, sink))) GeneralFiles().decode(path, memoryBudget, sink);
-    if (const std::string complaint = capture.Complaint(); !complaint.empty())
-      throw ImageFileError("damaged file: " + complaint);
-    sink.Finish();
-  } catch (const std::bad_alloc&) {
-    throw ImageFileError("damaged file (it asks for more memory than an image of its kind can need)");
-  } catch (const ImageFileError&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw ImageFileError("damaged file: " + OneLine(e.what(), path));
+  bool decoded = false;
+  OneLineFailures(path, [&] { decoded = plainExr && DecodeExrScanlines(path, memoryBudget, sink); });
+  if (!decoded) {
+    // Loaded before the decoders' complaints are listened for: what loading prints is not about the file.
+    const GeneralImageFiles* general = nullptr;
+    try {
+      general = &GeneralFiles();
+    } catch (const ImageFileError& e) {
+      if (plainExr) throw ImageFileError(std::string("damaged or unsupported OpenEXR file; ") + e.what());
+      throw;
+    }
+    StderrCapture capture;
+    [[maybe_unused]] DecoderLeaksIgnored leaks;
+    OneLineFailures(path, [&] {
+      general->decode(path, memoryBudget, sink);
+      if (const std::string complaint = capture.Complaint(); !complaint.empty())
+        throw ImageFileError("damaged file: " + complaint);
+    });
   }
+  sink.Finish();
 }
 
 // Rows gathered into a decoded image.
@@ -244,7 +262,10 @@ class DocumentSink : public RowSink {
 
  private:
   bool KeepsHalf() const override { return depth_ == 0 || depth_ == 32; }
-  void Begin() override { document = Document(width_, height_, depth_ ? depth_ : isFloat_ ? 32 : bits_, halfRows_); }
+  void Begin() override {
+    document = Document();  // a reader that starts again: the first attempt's planes go first
+    document = Document(width_, height_, depth_ ? depth_ : isFloat_ ? 32 : bits_, halfRows_);
+  }
   void PutColour(int y, const float* rgb) override { PutDocumentRow(document, y, rgb, isFloat_, bits_); }
   void PutHalfColour(int y, const Imath::half* rgb) override {
     for (int k = 0; k < 3; ++k) {

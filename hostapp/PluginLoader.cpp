@@ -100,17 +100,29 @@ void InvokeAbout(const PluginEntryPoints& plugin, FilterHost& host) {
   plugin.about();
 }
 
+namespace {
+
+std::filesystem::path ProgramFolder(const std::string& programPath) {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) self = std::filesystem::absolute(programPath, error);
+  return self.parent_path();
+}
+
+}  // namespace
+
+std::string FindBesideProgram(const std::string& name, const std::string& programPath) {
+  const std::filesystem::path dir = ProgramFolder(programPath);
+  std::error_code error;
+  for (const auto& candidate : {dir / name, dir / ".." / "lib" / name, dir / ".." / "lib" / "orvelline" / name})
+    if (std::filesystem::exists(candidate, error)) return candidate.lexically_normal().string();
+  return {};
+}
+
 std::string FindPlugin(const std::string& programPath) {
   if (const char* path = std::getenv("ORVELLINE_PLUGIN"); path && *path) return path;
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (error) self = fs::absolute(programPath, error);
-  const fs::path dir = self.parent_path();
-  for (const fs::path& candidate : {dir / "liborvplugin.so", dir / ".." / "lib" / "liborvplugin.so",
-                                    dir / ".." / "lib" / "orvelline" / "liborvplugin.so"})
-    if (fs::exists(candidate, error)) return candidate.lexically_normal().string();
-  return (dir / "liborvplugin.so").string();
+  const std::string found = FindBesideProgram("liborvplugin.so", programPath);
+  return found.empty() ? (ProgramFolder(programPath) / "liborvplugin.so").string() : found;
 }
 
 }  // namespace orvhost

@@ -53,7 +53,11 @@ RunOutcome InvokeFilter(const PluginEntryPoints& plugin, FilterHost& host, RunMo
 void InvokeAbout(const PluginEntryPoints& plugin, FilterHost& host);
 
 /// Where the plug-in is looked for: $ORVELLINE_PLUGIN, then beside the program
-/// and in ../lib relative to it.
+/// and in ../lib and ../lib/orvelline relative to it.
 std::string FindPlugin(const std::string& programPath);
+
+/// The first of those folders that holds a library of this name, or an empty
+/// path; `programPath` serves when the running program cannot be found.
+std::string FindBesideProgram(const std::string& name, const std::string& programPath = {});
 
 }  // namespace orvhost

@@ -14,6 +14,7 @@ namespace orvhost {
 struct PngFileWriter::Library {
   png_structp png = nullptr;
   png_infop info = nullptr;
+  ~Library() { png_destroy_write_struct(&png, &info); }
 };
 
 namespace {
@@ -28,26 +29,32 @@ bool Guarded(png_structp png, Call call) {
 }  // namespace
 
 PngFileWriter::PngFileWriter(ByteSink& sink, int width, int height, int channels, int bits)
-    : sink_(sink), rowBytes_(size_t(width) * channels * (bits / 8)), library_(new Library) {
+    : sink_(sink), rowBytes_(size_t(width) * channels * (bits / 8)), library_(std::make_unique<Library>()) {
+  // No C++ exception may cross the library's frames: the callbacks catch them.
   const auto onError = [](png_structp png, png_const_charp message) {
     auto* self = static_cast<PngFileWriter*>(png_get_error_ptr(png));
-    if (self->error_.empty()) self->error_ = message;
+    try {
+      if (self->error_.empty()) self->error_ = message;
+    } catch (...) {  // no memory for the words
+    }
     png_longjmp(png, 1);
   };
   const auto onWarning = [](png_structp, png_const_charp) {};
   library_->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, onError, onWarning);
   if (library_->png) library_->info = png_create_info_struct(library_->png);
-  if (!library_->info) {
-    png_destroy_write_struct(&library_->png, nullptr);
-    delete library_;
-    throw ImageFileError("cannot write: out of memory");
-  }
+  if (!library_->info) throw ImageFileError("cannot write: out of memory");
   const auto onWrite = [](png_structp png, png_bytep data, size_t size) {
     auto* self = static_cast<PngFileWriter*>(png_get_io_ptr(png));
-    const size_t n = self->sink_.WriteAt(data, size, self->written_);
+    size_t n = 0;
+    try {
+      n = self->sink_.WriteAt(data, size, self->written_);
+    } catch (...) {  // memory for the bytes gathered
+      png_error(png, "out of memory");
+    }
     self->written_ += n;
     if (n != size) png_error(png, "a write failed");
   };
+  const auto onFlush = [](png_structp) {};  // the sink keeps its own order
   png_structp png = library_->png;
   png_infop info = library_->info;
   // Tone-mapped photographs repeat too little for deflate's string matching
@@ -55,7 +62,8 @@ PngFileWriter::PngFileWriter(ByteSink& sink, int width, int height, int channels
   // alone writes 8 bits in half the time of level 2 with the Up filter, and a
   // file 15 % smaller.
   const bool ready = Guarded(png, [&] {
-    png_set_write_fn(png, this, onWrite, nullptr);
+    png_set_write_fn(png, this, onWrite, onFlush);
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);  // the format's own limits, not the library's million
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), bits,
                  channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -71,20 +79,14 @@ PngFileWriter::PngFileWriter(ByteSink& sink, int width, int height, int channels
     png_set_compression_strategy(png, Z_HUFFMAN_ONLY);
     png_set_compression_buffer_size(png, 1 << 18);
     png_write_info(png, info);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     if (bits == 16) png_set_swap(png);  // the file holds big-endian samples
+#endif
   });
-  if (!ready) {
-    const std::string error = error_;
-    png_destroy_write_struct(&library_->png, &library_->info);
-    delete library_;
-    throw ImageFileError("cannot write: " + error);
-  }
+  if (!ready) throw ImageFileError("cannot write: " + error_);
 }
 
-PngFileWriter::~PngFileWriter() {
-  png_destroy_write_struct(&library_->png, &library_->info);
-  delete library_;
-}
+PngFileWriter::~PngFileWriter() = default;
 
 bool PngFileWriter::Write(int, int rows, const void* samples) {
   if (!error_.empty()) return false;

@@ -2,6 +2,7 @@
 // PNG files written with the PNG library itself, a band of rows at a time: the
 // format most results go to, without the general file library.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "hostapp/BandWriter.h"
@@ -29,7 +30,7 @@ class PngFileWriter : public BandWriter {
   std::uint64_t written_ = 0;
   size_t rowBytes_;
   std::string error_;
-  Library* library_;
+  std::unique_ptr<Library> library_;
 };
 
 }  // namespace orvhost

@@ -332,17 +332,20 @@ TEST_F(ImageFiles, PicturesThatCannotBeReadFaithfullyAreRefusedInOneLine) {
 // short, decoded on several threads in any order; each compression has its own
 // chunk height. Cut short, such a file is refused like any damaged file.
 TEST_F(ImageFiles, OpenExrScanlinesArriveWholeInEveryCompression) {
-  constexpr int width = 37, height = 203;
+  constexpr int width = 37;
   const auto value = [](int x, int y, int c) { return float(Imath::half(0.01f * (x + 1) * (c + 1) + 0.25f * y)); };
   const OIIO::TypeDesc half = OIIO::TypeDesc::HALF, single = OIIO::TypeDesc::FLOAT;
   struct Case {
     const char* compression;
     OIIO::TypeDesc colour;
     bool alpha;
+    int height;
   };
-  for (const Case& c : {Case{"none", half, false}, Case{"zip", half, true}, Case{"piz", single, true},
-                        Case{"dwab", half, false}, Case{"rle", single, false}}) {
-    SCOPED_TRACE(c.compression);
+  for (const Case& c : {Case{"none", half, false, 203}, Case{"zip", half, true, 203}, Case{"piz", single, true, 203},
+                        Case{"dwab", half, false, 203}, Case{"rle", single, false, 203}, Case{"b44", single, true, 203},
+                        Case{"b44", half, false, 1}}) {
+    const int height = c.height;
+    SCOPED_TRACE(std::string(c.compression) + " × " + std::to_string(height));
     const int channels = c.alpha ? 4 : 3;
     orvhost::FileHeader header(width, height, channels, c.colour);
     header.channelformats.assign(size_t(channels), c.colour);
@@ -355,7 +358,7 @@ TEST_F(ImageFiles, OpenExrScanlinesArriveWholeInEveryCompression) {
         for (int k = 0; k < channels; ++k)
           pixels[(size_t(y) * width + x) * channels + k] =
               k == 3 ? float(Imath::half((x + y) % 5 / 4.0f)) : value(x, y, k);
-    const fs::path file = dir / (std::string(c.compression) + ".exr");
+    const fs::path file = dir / (std::string(c.compression) + "-" + std::to_string(height) + ".exr");
     auto out = OIIO::ImageOutput::create(file.string());
     ASSERT_TRUE(out && out->open(file.string(), header) && out->write_image(single, pixels.data()) && out->close());
 
@@ -364,12 +367,15 @@ TEST_F(ImageFiles, OpenExrScanlinesArriveWholeInEveryCompression) {
     ASSERT_EQ(image.width, width);
     ASSERT_EQ(image.height, height);
     ASSERT_EQ(image.alpha.size(), c.alpha ? size_t(width) * height : 0u);
-    bool exact = true;  // dwab is lossy: its values are only near
+    // DWA and B44 are lossy for half channels: their values are only near.
+    const bool lossy =
+        c.colour == half && (std::string(c.compression) == "dwab" || std::string(c.compression) == "b44");
+    bool exact = true;
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
         for (int k = 0; k < 3; ++k) {
           const float got = image.rgb[(size_t(y) * width + x) * 3 + k];
-          if (std::string(c.compression) == "dwab")
+          if (lossy)
             ASSERT_NEAR(got, value(x, y, k), 0.03f * value(x, y, k) + 0.002f) << x << ", " << y;
           else
             exact = exact && got == value(x, y, k);
@@ -388,6 +394,7 @@ TEST_F(ImageFiles, OpenExrScanlinesArriveWholeInEveryCompression) {
   }
 
   // A DWA file the general reader takes: a layer to choose.
+  constexpr int height = 203;
   orvhost::FileHeader header(width, height, 4, single);
   header.channelnames = {"depth.Z", "diffuse.B", "diffuse.G", "diffuse.R"};
   header.attribute("compression", "dwaa");
