@@ -545,7 +545,7 @@ TEST(EncodedImage, PngFilesHoldTheEncodedSamples) {
       auto in = OIIO::ImageInput::create("png");
       ASSERT_TRUE(in && in->set_ioproxy(&memory) && in->open("out.png", header, config)) << OIIO::geterror();
       const int channels = withAlpha ? 4 : 3;
-      ASSERT_EQ(in->spec().nchannels, channels);
+      ASSERT_EQ(header.nchannels, channels);
       std::vector<std::uint16_t> read(size_t(width) * height * channels);
       ASSERT_TRUE(in->read_image(0, 0, 0, channels, OIIO::TypeDesc::UINT16, read.data()));
       const int scale = bits == 8 ? 257 : 1;  // 8-bit codes widen by 257
