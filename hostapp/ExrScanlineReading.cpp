@@ -213,12 +213,6 @@ class ChunkWorker {
 
 }  // namespace
 
-bool IsPlainExr(const std::string& path) {
-  const ExrFile file(path);
-  PlainLayout layout;
-  return file.Context() && ReadLayout(file.Context(), layout);
-}
-
 bool ExrNeedsClassicDecoder(const std::string& path) {
   const ExrFile file(path);
   int parts = 0;
@@ -231,10 +225,10 @@ bool ExrNeedsClassicDecoder(const std::string& path) {
   return false;
 }
 
-bool DecodeExrScanlines(const std::string& path, std::uint64_t budget, RowSink& sink) {
+ExrScanlines DecodeExrScanlines(const std::string& path, std::uint64_t budget, RowSink& sink) {
   const ExrFile file(path);
   PlainLayout layout;
-  if (!file.Context() || !ReadLayout(file.Context(), layout)) return false;
+  if (!file.Context() || !ReadLayout(file.Context(), layout)) return ExrScanlines::NotPlain;
   const bool halfRows = layout.half && sink.KeepsHalf();
   const int channels = layout.withAlpha ? 4 : 3;
   const int threads = static_cast<int>(
@@ -245,7 +239,8 @@ bool DecodeExrScanlines(const std::string& path, std::uint64_t budget, RowSink& 
   CheckBudget(layout.width, std::uint64_t(layout.height) + std::uint64_t(held),
               channels * (halfRows ? 2 : 4) + 4 * sizeof(float), budget);
   sink.Start(layout.width, layout.height, true, 32, layout.withAlpha, halfRows);
-  if (layout.classic) return DecodeClassic(path, layout, halfRows, threads, sink);
+  const auto outcome = [](bool decoded) { return decoded ? ExrScanlines::Decoded : ExrScanlines::Failed; };
+  if (layout.classic) return outcome(DecodeClassic(path, layout, halfRows, threads, sink));
 
   std::atomic<int> next{0};
   std::atomic<bool> failed{false};
@@ -268,7 +263,7 @@ bool DecodeExrScanlines(const std::string& path, std::uint64_t budget, RowSink& 
     }
   work();
   for (auto& helper : helpers) helper.join();
-  return !failed;
+  return outcome(!failed);
 }
 
 }  // namespace orvhost

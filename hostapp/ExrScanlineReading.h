@@ -10,15 +10,17 @@
 
 namespace orvhost {
 
-/// Decodes the file into `sink` when it is such a file, and returns true.
-/// Returns false, having put nothing or rows the next Start() forgets, for
-/// any other file and for any failure: the general reader then reads it,
-/// or says in its own words what is wrong with it. A picture over the
-/// budget is refused here (ImageFileError), as the general reader would.
-bool DecodeExrScanlines(const std::string& path, std::uint64_t budget, RowSink& sink);
+enum class ExrScanlines {
+  Decoded,   // the picture is in the sink
+  NotPlain,  // another kind of file: nothing was put
+  Failed,    // a plain file the decoders gave up on: the next Start() forgets its rows
+};
 
-/// True when the file is one DecodeExrScanlines takes (its header says so).
-bool IsPlainExr(const std::string& path);
+/// Decodes the file into `sink` when it is such a file. For the other
+/// outcomes the general reader reads the file, or says in its own words what
+/// is wrong with it. A picture over the budget is refused here
+/// (ImageFileError), as the general reader would.
+ExrScanlines DecodeExrScanlines(const std::string& path, std::uint64_t budget, RowSink& sink);
 
 /// True when a part of the OpenEXR file has a compression (DWA, B44) that
 /// the library's newer decoder gets wrong in the version at hand: the file

@@ -194,7 +194,6 @@ std::uint64_t ParseMemorySize(const std::string& text) {
 
 namespace {
 
-// Runs the decoder into a sink with every check and one-line message.
 // Runs `decode` with every failure of a decoder library told in one line.
 template <class Decode>
 void OneLineFailures(const std::string& path, Decode decode) {
@@ -209,6 +208,7 @@ void OneLineFailures(const std::string& path, Decode decode) {
   }
 }
 
+// Runs the decoder into a sink with every check and one-line message.
 void DecodeInto(const std::string& path, std::uint64_t memoryBudget, RowSink& sink) {
   std::error_code error;
   if (path.empty()) throw ImageFileError("no file name given");
@@ -216,16 +216,19 @@ void DecodeInto(const std::string& path, std::uint64_t memoryBudget, RowSink& si
   if (fs::is_directory(path, error)) throw ImageFileError("is a folder, not an image");
   if (::access(path.c_str(), R_OK) != 0) throw ImageFileError(ErrorText(errno));
   const auto signature = SignatureOf(ReadStart(path, 4));
-  const bool plainExr = signature && std::strcmp(signature->reader, "openexr") == 0 && IsPlainExr(path);
-  bool decoded = false;
-  OneLineFailures(path, [&] { decoded = plainExr && DecodeExrScanlines(path, memoryBudget, sink); });
-  if (!decoded) {
+  const bool exr = signature && std::strcmp(signature->reader, "openexr") == 0;
+  ExrScanlines plain = ExrScanlines::NotPlain;
+  OneLineFailures(path, [&] {
+    if (exr) plain = DecodeExrScanlines(path, memoryBudget, sink);
+  });
+  if (plain != ExrScanlines::Decoded) {
     // Loaded before the decoders' complaints are listened for: what loading prints is not about the file.
     const GeneralImageFiles* general = nullptr;
     try {
       general = &GeneralFiles();
     } catch (const ImageFileError& e) {
-      if (plainExr) throw ImageFileError(std::string("damaged or unsupported OpenEXR file; ") + e.what());
+      if (plain == ExrScanlines::Failed)
+        throw ImageFileError(std::string("damaged or unsupported OpenEXR file; ") + e.what());
       throw;
     }
     StderrCapture capture;
