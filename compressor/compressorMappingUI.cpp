@@ -36,6 +36,8 @@ void Configure(Orv_Input_Slider* slider, double low, double high, double step, d
 void ShowAsSectionArrow(OrvCollapseButton* button) {
   button->box(FL_DOWN_BOX);
   button->labeltype(FL_NORMAL_LABEL);
+  // The arrow on the button itself, where a click toggles it.
+  button->align(FL_ALIGN_CENTER);
   button->labelsize(10);
   button->value(1);
   button->label("@>");
@@ -208,6 +210,15 @@ void compressorMappingUI::ApplyOperator(vigra::BasicImage<float>& output, const 
   if (overview) applied = Parameters();
   orv::ApplyCompressor(output, levels, applied, statistics, tables, overview);
   if (overview) UpdateHistogram(output);
+}
+
+bool compressorMappingUI::AppliedIsShown() const {
+  // Compared in the form they are stored in, which holds every value the operator reads.
+  nlohmann::ordered_json shown, used;
+  const orv::PostProcessingParameters post = PostProcessing();
+  orv::WriteCompressor(shown, Parameters(), post);
+  orv::WriteCompressor(used, applied, post);
+  return shown == used;
 }
 
 void compressorMappingUI::resize(int x, int y, int w, int h) { ResizeCentred(x, y, w, h, parameterArea); }

@@ -60,6 +60,8 @@ class compressorMappingUI : public OrvMappingBase {
   void SetParameters(const orv::CompressorParameters& parameters);
   /// What the last overview run took from the widgets.
   const orv::CompressorParameters& AppliedParameters() const { return applied; }
+  /// Whether the last overview took what the widgets show now.
+  bool AppliedIsShown() const;
   const orv::CompressorTables& Tables() const { return tables; }
   double SourceMinimum() const { return statistics.minimum; }
   double SourceMaximum() const { return statistics.maximum; }

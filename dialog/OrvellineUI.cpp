@@ -137,6 +137,8 @@ void OrvellineUI::SetSourceStatistics(const orv::SourceStatistics& statistics) {
   compressor_->SetStatistics(statistics);
 }
 
+bool OrvellineUI::AnalysisIsCurrent() const { return ActiveIndex() != kCompressor || compressor_->AppliedIsShown(); }
+
 orv::ToneMapper OrvellineUI::Snapshot() {
   using Levels = std::vector<OrvLevelImage>;
   orv::ToneMapper mapper;

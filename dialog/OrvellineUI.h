@@ -55,6 +55,10 @@ class OrvellineUI : public Fl_Group {
   /// The source statistics the operators scale by, from the full-resolution read.
   void SetSourceStatistics(const orv::SourceStatistics& statistics);
 
+  /// Whether the active operator's analysis (the last overview run) was made
+  /// with the parameters its panel shows; only the Compressor keeps one.
+  bool AnalysisIsCurrent() const;
+
   /// What render and preview workers use, taken now on the toolkit's thread:
   /// the active operator with its parameters bound, its curve table and
   /// saturation. The Compressor's tables are shared, as the last overview left them.

@@ -97,6 +97,14 @@ void PlaceMainWindow(Fl_Window& window, bool stored) {
   window.position(areaX + (areaW - window.w()) / 2, areaY + (areaH - window.h()) / 3);
 }
 
+// The render takes exactly what the dialog shows and stores: a value still in
+// an edit field counts, and an edit that reached no handler is caught up with.
+void TakeWhatIsShown(OrvRunContext& context) {
+  Fl::focus(nullptr);
+  if (!context.Operators().AnalysisIsCurrent()) AnalyseOverview(context);
+  RenderOverview(context);
+}
+
 }  // namespace
 
 void RunDialog() {
@@ -125,11 +133,13 @@ void RunDialog() {
       Fl::wait();
       const Answer answer = NextAnswer(*context);
       if (answer == Answer::None) continue;
-      context->window->hide();
       if (answer == Answer::Cancel) {
+        context->window->hide();
         SetResult(kResultCancelled);
         return;
       }
+      TakeWhatIsShown(*context);
+      context->window->hide();
       // A failed save is reported and keeps the old file; the render still runs.
       SaveSettings(*context);
       MapFullImage(context.get());
