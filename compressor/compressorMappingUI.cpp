@@ -79,7 +79,7 @@ compressorMappingUI::compressorMappingUI(int x, int y, int w, int h, const char*
   icons.push_back(MakeIcon(0, 235));  // bright
 
   const OperatorPage frame =
-      BeginOperatorPage(430, _("Resets all Compressor mapping parameters to their default values."), 40, 50, 375);
+      BeginOperatorPage(430, _("Resets all Compressor mapping parameters to their default values."), 40, kAreaTop, 480);
   defaultsButton = frame.defaults;
   parameterArea = frame.area;
   auto* toneMapping = new Fl_Pack(kColumnX, 75, kColumnWidth, 373, _("Tonemapping"));

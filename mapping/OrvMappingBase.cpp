@@ -16,21 +16,21 @@ OrvMappingBase::OrvMappingBase(int x, int y, int w, int h, const char* label) : 
   // the panel's background shows through instead.
   postPack->box(FL_NO_BOX);
   layoutPack = new Fl_Pack(68, 255, 292, 235);
-  auto* plotArea = new Fl_Group(70, 260, 275, 200);
-  histogramDisplay = new Orv_Histogram_Display(70, 260, 275, 200);
+  auto* plotArea = new Fl_Group(70, 260, 275, kPlotHeight);
+  histogramDisplay = new Orv_Histogram_Display(70, 260, 275, kPlotHeight);
   histogramDisplay->box(FL_DOWN_BOX);
   histogramDisplay->color(51);
   histogramDisplay->selection_color(49);
   histogramDisplay->SetInsets(10, 20, 20, 20);
-  curveEditor = new OrvCurves(70, 260, 275, 200);
+  curveEditor = new OrvCurves(70, 260, 275, kPlotHeight);
   curveEditor->box(FL_NO_BOX);
   curveEditor->selection_color(49);
   curveEditor->SetInsets(10, 20, 20, 20);
   curveEditor->SetCurveYRange(-8.0, 2.0);
   plotArea->end();
   // The two choices are one line each; the pack stacks them under the plots.
-  axisScaling = new OrvHistogramAxisScaling(70, 460, 275, 20);
-  pointLinkage = new OrvCurvePointLinkage(70, 480, 275, 20);
+  axisScaling = new OrvHistogramAxisScaling(70, 260 + kPlotHeight, 275, kChoiceHeight);
+  pointLinkage = new OrvCurvePointLinkage(70, 260 + kPlotHeight + kChoiceHeight, 275, kChoiceHeight);
   BeginSliderRow(70, 500, 275);
   saturationControl = new Orv_Input_Slider(75, 500, 150, 20, _("Saturation "));
   saturationControl->align(FL_ALIGN_TOP_LEFT);

@@ -81,7 +81,14 @@ class OrvMappingBase : public Fl_Group, public sigc::trackable {
   static Fl_Group* BeginSliderRow(int x, int y, int width);
   static constexpr int kLabelRoom = 16;
   /// Space between the sections of a parameter column, for their titles.
-  static constexpr int kSectionGap = 24;
+  static constexpr int kSectionGap = 20;
+  /// The histogram with its curve, and each line of choices below it: small
+  /// enough that every control of a page with folded sections shows without
+  /// scrolling at the dialog's smallest size.
+  static constexpr int kPlotHeight = 170;
+  static constexpr int kChoiceHeight = 18;
+  /// Where a page's parameter area starts, right below its "Defaults" row.
+  static constexpr int kAreaTop = 40;
 
   Fl_Pack* postPack;
   Orv_Histogram_Display* histogramDisplay;

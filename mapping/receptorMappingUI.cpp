@@ -20,7 +20,7 @@ Orv_Input_Slider* ParameterSlider(int y, const char* label, const char* tip) {
 receptorMappingUI::receptorMappingUI(int x, int y, int w, int h, const char* label)
     : OrvMappingBase(x, y, w, h, label) {
   const OperatorPage frame =
-      BeginOperatorPage(470, _("Resets all Receptor mapping parameters to their default values."), 50, 60, 480);
+      BeginOperatorPage(470, _("Resets all Receptor mapping parameters to their default values."), 50, kAreaTop, 480);
   defaultsButton = frame.defaults;
   parameterArea = frame.area;
   auto* toneMapping = new Fl_Pack(55, 85, 295, 373, _("Tonemapping"));

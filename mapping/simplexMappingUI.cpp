@@ -5,7 +5,7 @@
 
 simplexMappingUI::simplexMappingUI(int x, int y, int w, int h, const char* label) : OrvMappingBase(x, y, w, h, label) {
   const OperatorPage frame =
-      BeginOperatorPage(350, _("Resets all Simplex mapping parameters to their default values."), 40, 50, 480);
+      BeginOperatorPage(350, _("Resets all Simplex mapping parameters to their default values."), 40, kAreaTop, 480);
   defaultsButton = frame.defaults;
   parameterArea = frame.area;
   EndOperatorPage(frame, 410, 340);

@@ -35,11 +35,11 @@ TEST_F(MainDialogProgram, TypedKeyedAndWheeledValuesReachThePreviewAndTheFile) {
   };
   const Edit edits[] = {
       {"Compressor's Compression typed, then Tab", 2, "Compressor",
-       [](Window w) { Keys(At(w, 50, 325) + " click 1 key ctrl+a type 8"), Keys("key Tab"); }},
+       [](Window w) { Keys(At(w, 50, 312) + " click 1 key ctrl+a type 8"), Keys("key Tab"); }},
       {"Receptor's Compression moved by ten arrow keys", 1, "Receptor",
-       [](Window w) { Keys(At(w, 55, 335) + " click 1 key Tab"), Keys("key --delay 50 --repeat 10 Right"); }},
+       [](Window w) { Keys(At(w, 55, 312) + " click 1 key Tab"), Keys("key --delay 50 --repeat 10 Right"); }},
       {"Simplex's Saturation turned by the wheel", 0, "Simplex",
-       [](Window w) { Keys(At(w, 112, 565) + " click --delay 30 --repeat 10 4"); }},
+       [](Window w) { Keys(At(w, 112, 517) + " click --delay 30 --repeat 10 4"); }},
   };
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.name);
