@@ -56,11 +56,47 @@ TSpline* NewCurveSpline(std::vector<double>& x, std::vector<double>& y, int link
   return new TSpline1("Spline", x.data(), y.data(), n);
 }
 
-std::function<double(double)> Curve::Evaluator() const {
+namespace {
+
+// A natural spline through a steep rise swings past the knots beside it, often out of the chart,
+// where nobody sees the values the owners' tables would take from it. Straight segments stay
+// within their knots, so the limit leaves them as they are.
+class LimitedSpline : public TSpline {
+ public:
+  LimitedSpline(TSpline* inner, double low, double high)
+      : TSpline(inner->GetTitle(), -1, inner->GetXmin(), inner->GetXmax(), inner->GetNp(), kFALSE),
+        fInner(inner),
+        fLow(low),
+        fHigh(high) {}
+
+  void BuildCoeff() override {}
+  void GetKnot(Int_t i, Double_t& x, Double_t& y) const override { fInner->GetKnot(i, x, y); }
+  Double_t Eval(Double_t x) const override {
+    const Double_t v = fInner->Eval(x);
+    return x > fXmin && x < fXmax ? std::clamp(v, fLow, fHigh) : v;
+  }
+
+ private:
+  std::unique_ptr<TSpline> fInner;
+  double fLow, fHigh;
+};
+
+}  // namespace
+
+TSpline* Curve::NewSpline() const {
   std::vector<double> x, y;
   CurveKnots(points, x, y);
-  if (x.empty()) return [](double) { return 0.0; };
-  std::shared_ptr<const TSpline> spline(NewCurveSpline(x, y, linkage));
+  double low = std::min(view.y1, view.y2), high = std::max(view.y1, view.y2);
+  for (double v : y) {
+    low = std::min(low, v);
+    high = std::max(high, v);
+  }
+  return new LimitedSpline(NewCurveSpline(x, y, linkage), low, high);
+}
+
+std::function<double(double)> Curve::Evaluator() const {
+  if (points.empty()) return [](double) { return 0.0; };
+  std::shared_ptr<const TSpline> spline(NewSpline());
   return [spline](double v) { return spline->Eval(v); };
 }
 

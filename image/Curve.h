@@ -44,11 +44,17 @@ struct Curve {
   /// editor's default preset); the view equals the frame.
   static Curve Flat(double xMin, double xMax, double yMin, double yMax, double y);
 
-  /// The curve as a function of x, built once from Knots(): natural cubic
-  /// spline ("b2e2") with linkage kSpline and two knots or more, otherwise
-  /// straight segments continued past the end knots. One knot gives a
-  /// constant, none gives 0.
+  /// The curve as a function of x, built once from NewSpline(). One knot
+  /// gives a constant, none gives 0.
   std::function<double(double)> Evaluator() const;
+
+  /// A new spline through CurveKnots(points), as the editor draws it and the
+  /// owners sample it: natural cubic ("b2e2") with linkage kSpline and two
+  /// knots or more, otherwise straight segments. Between the end knots its
+  /// value stays within the view's y range, widened to the knots' y so it
+  /// still goes through every point; beyond them the spline's own
+  /// continuation is left as it is.
+  TSpline* NewSpline() const;
 
   /// Bin i of `table` becomes the curve at the bin's centre; underflow copies
   /// bin 1, overflow bin N, so lookups outside clamp to the curve's ends.

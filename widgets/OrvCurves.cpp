@@ -148,14 +148,10 @@ bool OrvCurves::DraggedOut(std::size_t i) const {
 }
 
 void OrvCurves::UpdateSpline() {
-  std::vector<Double_t> kx, ky;
-  orv::CurveKnots(GetCurve().points, kx, ky);
-
   cd();
   TPad::Clear("");  // no primitive list may still refer to the old spline
   delete fSpline;
-  fSpline = nullptr;
-  fSpline = orv::NewCurveSpline(kx, ky, fCurve.linkage);
+  fSpline = GetCurve().NewSpline();
   if (TVirtualPad* canvas = GetCanvas()) canvas->cd();
 
   fSpline->SetYRange(fCurve.view.y1, fCurve.view.y2);
@@ -212,7 +208,7 @@ int OrvCurves::handle(int event) {
       return HandleMove(px, py);
     case FL_PUSH:
       fPointerOutside = !inside;
-      HandlePush(X, Y);
+      HandlePush(px, py, X, Y);
       return 1;
     case FL_DRAG:
       fPointerOutside = !inside;
@@ -241,25 +237,34 @@ int OrvCurves::handle(int event) {
   }
 }
 
-int OrvCurves::HandleMove(int px, int py) {
-  // At most one point is hovered, the selected one; it lets go before another is taken.
-  std::size_t changed = kNone;
+std::size_t OrvCurves::PointNear(int px, int py) const {
+  std::size_t nearest = kNone;
+  int best = 0;
   for (std::size_t i = 0; i < fCurve.points.size(); ++i) {
-    const orv::Curve::Point& p = fCurve.points[i];
-    const bool near = std::abs(XtoPixel(p.x) - px) <= kHoverDistance && std::abs(YtoPixel(p.y) - py) <= kHoverDistance;
-    if (!near && i == fSelected)
-      changed = i;
-    else if (near && fSelected == kNone && changed == kNone)
-      changed = i;
+    const int dx = XtoPixel(fCurve.points[i].x) - px, dy = YtoPixel(fCurve.points[i].y) - py;
+    if (std::abs(dx) > kHoverDistance || std::abs(dy) > kHoverDistance) continue;
+    const int d = dx * dx + dy * dy;
+    if (nearest == kNone || d < best) {
+      nearest = i;
+      best = d;
+    }
   }
-  if (changed == kNone) return 1;
-  fSelected = changed == fSelected ? kNone : changed;
+  return nearest;
+}
+
+int OrvCurves::HandleMove(int px, int py) {
+  const std::size_t hovered = PointNear(px, py);
+  if (hovered == fSelected) return 1;
+  fSelected = hovered;
   redraw();
   hoverChanged.emit();
   return 1;
 }
 
-void OrvCurves::HandlePush(double x, double y) {
+void OrvCurves::HandlePush(int px, int py, double x, double y) {
+  // The pointer may arrive without any FL_MOVE (a jump, or a point still selected from the last
+  // press), so the point taken is the one under it now, not the one hovered before.
+  fSelected = PointNear(px, py);
   std::vector<orv::Curve::Point>& points = fCurve.points;
   if (fSelected == kNone) {
     if (!(x > points.front().x)) return;

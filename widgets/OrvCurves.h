@@ -7,8 +7,9 @@
 // while the stored one stays. The editor holds both in its orv::Curve (frame and view), so point
 // lists written from GetCurve() are normalised to the visible range.
 //
-// Mouse: hovering within 9 pixels fills a marker; a press on it moves it to the pointer, a press
-// elsewhere right of the first point inserts a point; dragging moves the point between its
+// Mouse: hovering within 9 pixels fills the nearest marker; a press within 9 pixels of a point
+// moves the nearest to the pointer (an end point with fixed ends only vertically), a press away
+// from every point and right of the first inserts a point; dragging moves the point between its
 // neighbours, or with fixed ends drags the range; an interior point dragged out of the area and
 // released is deleted. The owner hears of each step through the signals, which fire after the
 // change; programmatic changes emit nothing.
@@ -105,8 +106,11 @@ class OrvCurves : public Fl_TPad, public sigc::trackable {
   bool DraggedOut(std::size_t i) const;
   /// Makes the curve's view the pad's user range.
   void ShowView();
+  /// The point nearest to the pixel (px, py) of the drawing area within kHoverDistance in x and
+  /// in y, or kNone.
+  std::size_t PointNear(int px, int py) const;
   int HandleMove(int px, int py);
-  void HandlePush(double x, double y);
+  void HandlePush(int px, int py, double x, double y);
   void HandleDrag(int px, double x, double y);
 
   /// The pointer was outside the enlarged drawing area at the last press or drag.

@@ -148,6 +148,83 @@ TEST_F(CurveEditing, PressOnAHoveredPointMovesItToThePointer) {
   EXPECT_EQ(counts.pressed, 1);
 }
 
+// The pointer may reach a point without an FL_MOVE on the way (a jump), or with another point
+// still selected from a press or a hover: the press takes the point under it all the same.
+TEST_F(CurveEditing, PressTakesThePointUnderThePointerWhateverWasSelectedBefore) {
+  constexpr size_t kNew = OrvCurves::kNone;
+  const struct {
+    const char* what;
+    size_t hovered;  // hovered after the insertion; kNew: the inserted point stays selected
+    size_t at;       // the point pressed near, or kNew for a press at (x, y)
+    int dx, dy;
+    double x, y;
+  } cases[] = {
+      {"last point, inserted one selected", kNew, 3, -4, 3, 0, 0},
+      {"first point, inserted one selected", kNew, 0, 4, -3, 0, 0},
+      {"interior point, inserted one selected", kNew, 1, 5, 5, 0, 0},
+      {"last point, first hovered", 0, 3, -2, 6, 0, 0},
+      {"interior point, last hovered", 3, 1, -5, 4, 0, 0},
+      {"away from every point, inserted one selected", kNew, kNew, 0, 0, 0.25, 0.75},
+      {"away from every point, interior point hovered", 1, kNew, 0, 0, 0.9, 0.3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Use({{0, 0}, {0.5, 0.5}, {1, 1}});
+    Send(*window, FL_MOVE, kAreaX + 60, kAreaY + 20);
+    Send(*window, FL_PUSH, WinX(0.75), WinY(0.25));  // inserts point 2, which stays selected
+    Send(*window, FL_RELEASE, WinX(0.75), WinY(0.25));
+    ASSERT_EQ(curves->GetSelected(), 2u);
+    if (c.hovered != kNew) {
+      Send(*window, FL_MOVE, kAreaX + 60, kAreaY + 20);
+      Hover(c.hovered);
+      ASSERT_EQ(curves->GetSelected(), c.hovered);
+    }
+    const int px = c.at == kNew ? WinX(c.x) : WinX(X(c.at)) + c.dx;
+    const int py = c.at == kNew ? WinY(c.y) : WinY(Y(c.at)) + c.dy;
+    const orv::Curve::Point pointer{double(px - kAreaX) / kAreaW, 1 - double(py - kAreaY) / kAreaH};
+    std::vector<orv::Curve::Point> expected = curves->Points();
+    size_t taken = c.at;
+    if (c.at == kNew) {
+      taken = 1;
+      while (expected[taken].x < pointer.x) ++taken;
+      expected.insert(expected.begin() + std::ptrdiff_t(taken), pointer);
+    } else {
+      expected[c.at].y = pointer.y;
+      if (c.at != 0 && c.at + 1 != expected.size()) expected[c.at].x = pointer.x;  // fixed ends keep their x
+    }
+    counts = {};
+    Send(*window, FL_PUSH, px, py);
+    EXPECT_EQ(curves->GetSelected(), taken);
+    EXPECT_EQ(counts.pressed, 1);
+    ASSERT_EQ(curves->Points().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_NEAR(X(i), expected[i].x, 1e-12) << "point " << i;
+      EXPECT_NEAR(Y(i), expected[i].y, 1e-12) << "point " << i;
+    }
+    Send(*window, FL_RELEASE, px, py);
+  }
+}
+
+// Two points closer than twice the hover distance: the one nearer to the pointer is the one
+// hovered and pressed, even when the pointer came from the other.
+TEST_F(CurveEditing, HoverAndPressTakeTheNearerOfTwoClosePoints) {
+  Use({{0, 0}, {0.5, 0.5}, {0.55, 0.5}, {1, 1}});  // about 12 pixels apart
+  Hover(1);
+  ASSERT_EQ(curves->GetSelected(), 1u);
+  Hover(1, 8, 0);
+  EXPECT_EQ(curves->GetSelected(), 2u);
+  EXPECT_EQ(counts.hover, 2);
+  Hover(1, 2, 0);
+  EXPECT_EQ(curves->GetSelected(), 1u);
+
+  Send(*window, FL_MOVE, kAreaX + 60, kAreaY + 20);
+  Send(*window, FL_PUSH, WinX(0.5) + 8, WinY(0.5) - 3);  // no hover on the way
+  EXPECT_EQ(curves->Points().size(), 4u) << "moved, not inserted";
+  EXPECT_EQ(X(1), 0.5);
+  EXPECT_NEAR(X(2), double(WinX(0.5) + 8 - kAreaX) / kAreaW, 1e-12);
+  EXPECT_NEAR(Y(2), 1 - double(WinY(0.5) - 3 - kAreaY) / kAreaH, 1e-12);
+}
+
 TEST_F(CurveEditing, DraggingStaysBetweenTheNeighbours) {
   Hover(1);
   Send(*window, FL_PUSH, WinX(0.5), WinY(0.5));

@@ -3,6 +3,7 @@
 // display's rebinning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -156,6 +157,46 @@ TEST(OrvCurves, CurveTableOutsideTheEndPointsFollowsTheLinkage) {
   curves.GetCurve().FillTable(table);
   EXPECT_DOUBLE_EQ(table.GetBinContent(1), curves.GetSpline()->Eval(2)) << "the last cubic continued";
   EXPECT_GT(table.GetBinContent(2) - table.GetBinContent(1), 1.5) << "bending away from the chord";
+}
+
+// A natural spline through a steep rise swings past the points beside it. Drawn and sampled, the
+// curve stays inside its chart's y range, or the range its points span where they lie beyond it.
+TEST(OrvCurves, CurveStaysInsideItsChartBetweenTheEndPoints) {
+  const struct {
+    const char* what;
+    double y1, y2;  // the chart's y range
+    std::vector<XY> points;
+    bool distinctX;
+  } cases[] = {
+      {"a step across the tone curve's range", -8, 2, {{0, -8}, {0.45, -8}, {0.55, 2}, {1, 2}}, true},
+      {"a narrow peak", -4, 0, {{0, -4}, {0.4, -4}, {0.45, 0}, {0.5, -4}, {1, -4}}, true},
+      {"points beyond the chart are still passed through", 0, 1, {{0, 0}, {0.5, 1.5}, {0.6, -0.5}, {1, 1}}, true},
+      {"two points at one x", 0, 1, {{0, 0}, {0.5, 0}, {0.5, 1}, {1, 1}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OrvCurves curves(0, 0, 275, 200);
+    curves.SetCurveRange(0, c.y1, 1, c.y2);
+    curves.SetPoints(c.points);
+    double low = c.y1, high = c.y2;
+    for (const XY& p : c.points) {
+      low = std::min(low, p.y);
+      high = std::max(high, p.y);
+    }
+    TH1D table("table", "", 200, 0, 1);
+    table.SetDirectory(nullptr);
+    curves.GetCurve().FillTable(table);
+    for (int i = 0; i <= 400; ++i) {
+      const double x = i / 400.0, drawn = curves.GetSpline()->Eval(x);
+      ASSERT_TRUE(drawn >= low && drawn <= high) << "drawn at " << x << ": " << drawn;
+    }
+    for (int bin = 0; bin <= 201; ++bin) {
+      const double used = table.GetBinContent(bin);
+      ASSERT_TRUE(used >= low && used <= high) << "bin " << bin << ": " << used;
+    }
+    if (!c.distinctX) continue;
+    for (const XY& p : c.points) EXPECT_DOUBLE_EQ(curves.GetSpline()->Eval(p.x), p.y) << "at " << p.x;
+  }
 }
 
 TEST(OrvCurves, RangesMoveThePointsAndTheAxis) {
