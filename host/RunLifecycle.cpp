@@ -34,8 +34,6 @@ char* LockDataHandle() {
   return gFlag;
 }
 
-char* ShowDialogFlag() { return gFlag; }
-
 bool ReadDescriptor() {
   bool show = gFlag && *gFlag == 1;
   OrvDescriptorParameters* params = gFilterRecord->descriptorParameters;

@@ -11,8 +11,6 @@ namespace orv {
 /// Locks the data handle and remembers the flag byte; null when that failed
 /// (gResult then says why).
 char* LockDataHandle();
-/// The flag byte of the last successful lock, or null.
-char* ShowDialogFlag();
 
 /// Decides whether the dialog is shown: the flag, overridden by a host descriptor.
 bool ReadDescriptor();

@@ -186,14 +186,6 @@ window_iterator OrvLevelImage::XEnd() const {
   return Shifted(DestinationWidth(), SourceWidth(), firstColumn_ + columnCount1_, windowX_, xEndShift_);
 }
 
-window_iterator OrvLevelImage::YBegin() const {
-  return Shifted(DestinationHeight(), SourceHeight(), firstRow_, windowY_, yBeginShift_);
-}
-
-window_iterator OrvLevelImage::YEnd() const {
-  return Shifted(DestinationHeight(), SourceHeight(), firstRow_ + rowCount1_, windowY_, yEndShift_);
-}
-
 void OrvLevelImage::FillValue(float v) { pixels_.init(v); }
 
 namespace {

@@ -91,12 +91,10 @@ class OrvLevelImage {
   const vigra::BasicImage<int>& XMap() const { return xmap_; }  ///< columns × 1
   const vigra::BasicImage<int>& YMap() const { return ymap_; }  ///< 1 × rows
 
-  /// Iterators over the coordinate sequences, already moved into the margins.
+  /// Iterators over the column sequence, already moved into the margins.
   /// The end iterators point at the last coordinate held (inclusive).
   orv::detail::window_iterator XBegin() const;
   orv::detail::window_iterator XEnd() const;
-  orv::detail::window_iterator YBegin() const;
-  orv::detail::window_iterator YEnd() const;
 
   // Geometry (extents and counts as plain sizes).
   int DestinationWidth() const { return destinationWidth1_ + 1; }

@@ -14,12 +14,6 @@
 
 namespace orv {
 
-std::optional<OperatorKind> OperatorByName(const std::string& name) {
-  for (OperatorKind kind : {OperatorKind::Simplex, OperatorKind::Receptor, OperatorKind::Compressor})
-    if (name == OperatorName(kind)) return kind;
-  return std::nullopt;
-}
-
 const char* OperatorName(OperatorKind kind) {
   switch (kind) {
     case OperatorKind::Simplex:

@@ -7,8 +7,6 @@
 //
 // Units: linear RGB in, any positive scale (the mapping depends on ratios and
 // on the image's own statistics); linear RGB out, 1.0 = white.
-#include <optional>
-#include <string>
 #include <vigra/basicimage.hxx>
 #include <vigra/rgbvalue.hxx>
 
@@ -21,8 +19,6 @@ namespace orv {
 
 enum class OperatorKind { Simplex, Receptor, Compressor };
 
-/// "Simplex", "Receptor" or "Compressor"; nothing for any other name.
-std::optional<OperatorKind> OperatorByName(const std::string& name);
 const char* OperatorName(OperatorKind kind);
 
 /// Everything the mapping takes; the defaults are the plug-in's.

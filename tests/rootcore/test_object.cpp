@@ -63,7 +63,8 @@ TEST(TObject, DrawWithoutPadDoesNothing) {
   ASSERT_EQ(gPad, nullptr);
   TNamed object("n", "t");
   object.Draw("x");
-  SUCCEED();
+  EXPECT_EQ(gPad, nullptr) << "drawing makes no pad of its own";
+  EXPECT_FALSE(object.TestBit(TObject::kCanDelete)) << "nothing took ownership of it";
 }
 
 TEST_F(CurrentPad, DrawAppendsWithOption) {
