@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "dialog/DialogProgram.h"
@@ -65,6 +66,36 @@ TEST_F(MainDialogProgram, TypedKeyedAndWheeledValuesReachThePreviewAndTheFile) {
     EXPECT_NE(Bytes(out), Bytes(defaults)) << "OK renders the edited value";
     EXPECT_TRUE(Bytes(out) == Bytes(replay)) << "OK renders what it stores";
   }
+}
+
+// The tone curve as a user shapes it: a point added in the middle stays where it
+// was put when the right end point is then pressed and pulled down.
+TEST_F(MainDialogProgram, CurvePointsGoWhereTheyArePressed) {
+  const std::string out = folder / "curve.png";
+  Program program({OrvellinePath(), "--dialog", "--operator", "Simplex", kPhoto, out}, Environment());
+  const Window window = screen.FindDialog(60);
+  ASSERT_NE(window, 0u);
+  const vigra::BRGBImage before = AwaitNewPreview(screen, window, vigra::BRGBImage(kPreview.w, kPreview.h));
+  const std::string w = std::to_string(window);
+  Keys(At(window, 165, 330) + " click 1");  // above the straight default curve: a new point
+  const vigra::BRGBImage added = AwaitNewPreview(screen, window, before);
+  Keys(At(window, 295, 323) + " mousedown 1 sleep 0.2 " + At(window, 295, 360) + " sleep 0.2 " + At(window, 295, 400) +
+       " sleep 0.2 mouseup 1");
+  const vigra::BRGBImage pulled = AwaitNewPreview(screen, window, added);
+  EXPECT_GT(MeanDifference(pulled, added), 0.5);
+  SaveShot(screen, window, "curve-end-point.png");
+  Click(window, kOkX, kOkY);
+  ASSERT_EQ(program.Finish().exitCode, 0);
+
+  std::ifstream in(home / ".fltk/brannholt/orvelline 3.0.1.prefs");
+  const nlohmann::json settings = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_FALSE(settings.is_discarded());
+  const std::vector<double> curve = settings["Orvelline"]["Simplex"]["PostProcessing"]["Curve"];
+  ASSERT_EQ(curve.size(), 6u) << "three points: the ends and the one added";
+  EXPECT_NEAR(curve[2], 0.5, 0.1) << "the added point keeps its x";
+  EXPECT_GT(curve[3], 0.6) << "and its height";
+  EXPECT_EQ(curve[4], 1.0) << "the end point keeps its x";
+  EXPECT_LT(curve[5], 0.4) << "and went down with the pointer";
 }
 
 }  // namespace
