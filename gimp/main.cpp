@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gimp/DrawableDocument.h"
+#include "host/ResultCodes.h"
 #include "hostapp/FilterHost.h"
 #include "hostapp/PluginLoader.h"
 
@@ -121,7 +122,7 @@ Outcome Run(GimpRunMode runMode, gint32 image, gint32 drawable) {
   gRendering = true;
   const RunOutcome outcome = InvokeFilter(plugin->Entries(), host, ModeFor(runMode));
   gRendering = false;
-  if (outcome.result == -128) return {GIMP_PDB_CANCEL, ""};
+  if (outcome.result == orv::kResultCancelled) return {GIMP_PDB_CANCEL, ""};
   if (outcome.result != 0)
     return {GIMP_PDB_EXECUTION_ERROR,
             "Orvelline: the filter failed (result " + std::to_string(outcome.result) + "); the image is unchanged"};

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "host/ResultCodes.h"
 #include "hostapp/CommandLine.h"
 #include "hostapp/FilterHost.h"
 #include "hostapp/GeneralImageFiles.h"
@@ -274,7 +275,7 @@ int main(int argc, char** argv) {
   gRunningHost = nullptr;
   progress.End();
 
-  if (outcome.result == -128) {
+  if (outcome.result == orv::kResultCancelled) {
     std::cerr << "orvelline: cancelled; " << line->output << " was not written\n";
     return kExitCancelled;
   }
