@@ -15,6 +15,7 @@
 #include "image/OrvLevelImage.h"
 #include "mapping/ColourTables.h"
 #include "mapping/Pyramid.h"
+#include "mapping/SourceStatistics.h"
 #include "mapping/ToneMapper.h"
 
 class OrvMappingStage;
@@ -44,13 +45,12 @@ std::mutex& HostCriticalSection();
 
 /// Linear value of host sample s of channel k.
 /// 8 bits: input table k at s × 257. 16 bits (host range 0 … 32768): input table k
-/// at ⌊s × 65535/32768⌋ modulo 65536. 32 bits: s itself, finite negative values
-/// as 0 (a negative component would enter the colour ratio and saturate the pixel).
+/// at ⌊s × 65535/32768⌋ modulo 65536. 32 bits: LinearSample(s).
 inline float SourceSample(const ColourChannelTables& input, int k, std::uint8_t s) { return input[k][s * 257u]; }
 inline float SourceSample(const ColourChannelTables& input, int k, std::uint16_t s) {
   return input[k][static_cast<std::uint32_t>(s * 1.999969482421875) & 0xFFFFu];
 }
-inline float SourceSample(const ColourChannelTables&, int, float s) { return s < 0.0f && std::isfinite(s) ? 0.0f : s; }
+inline float SourceSample(const ColourChannelTables&, int, float s) { return LinearSample(s); }
 
 /// Output table index of a linear value: ⌊v⌋ limited to 0 … 65535 (NaN gives 0),
 /// so a value just below 0 stays black instead of wrapping to white.

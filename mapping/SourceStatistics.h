@@ -20,6 +20,10 @@ struct SourceStatistics {
   double logAverage = 0.0;
 };
 
+/// A linear float channel value as the mapping takes it: finite negative values
+/// as 0 (a negative component would enter the colour ratio and saturate the pixel).
+inline float LinearSample(float s) { return s < 0.0f && std::isfinite(s) ? 0.0f : s; }
+
 /// The extremes of the channel values as the read meets them.
 struct SampleExtremes {
   double minimum = FLT_MAX;

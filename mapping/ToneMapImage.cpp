@@ -42,7 +42,7 @@ std::vector<OrvLevelImage> SourcePyramid(const RgbFloatImage& src, const Pyramid
   for (int k = 0; k < 3; ++k)
     for (int y = 0; y < src.height(); ++y) {
       float* sums = LevelRow(finest, y);
-      for (int x = 0; x < src.width(); ++x) sums[x] += extremes.Take(src(x, y)[k]);
+      for (int x = 0; x < src.width(); ++x) sums[x] += extremes.Take(LinearSample(src(x, y)[k]));
     }
   statistics = SumsToLogLuminance(finest, extremes);
   CompletePyramid(pyramid, options);
@@ -97,10 +97,12 @@ void ToneMapImage(RgbFloatImage& dst, const RgbFloatImage& src, const ToneMapSet
     const GridSize tile{grid.TileWidth(origin.x), grid.TileHeight(origin.y)};
     vigra::BasicImage<float> mapped(tile.width, tile.height);
     apply(mapped, CutRegion(pyramid, options, image, origin, tile), false);
-    std::vector<float> rgb(3 * std::size_t(tile.width));
+    std::vector<float> source(3 * std::size_t(tile.width)), rgb(source.size());
     for (int j = 0; j < tile.height; ++j) {
-      const vigra::RGBValue<float>* source = &src(origin.x, origin.y + j);
-      MapToOutput(*curveTable, post.saturation, &mapped(0, j), source[0].data(), rgb.data(), tile.width);
+      const vigra::RGBValue<float>* row = &src(origin.x, origin.y + j);
+      for (int i = 0; i < tile.width; ++i)
+        for (int k = 0; k < 3; ++k) source[3 * std::size_t(i) + k] = LinearSample(row[i][k]);
+      MapToOutput(*curveTable, post.saturation, &mapped(0, j), source.data(), rgb.data(), tile.width);
       vigra::RGBValue<float>* out = &dst(origin.x, origin.y + j);
       for (int i = 0; i < tile.width; ++i)
         for (int k = 0; k < 3; ++k) out[i][k] = rgb[3 * std::size_t(i) + k] / 65535.0f;
