@@ -154,6 +154,8 @@ void OrvRunContext::SetUp(int width, int height) {
   stage.BuildPyramid(width, height);
   orv::ChooseOverviewSize(*this);
   orv::ChoosePreviewRegion(*this);
+  // The stored window size may have changed the view after the scale placed the frame.
+  orv::SyncNavigatorFrame(*this);
   ready = 1;
 }
 
@@ -211,9 +213,10 @@ void OrvRunContext::WireHandlers() {
   // Every user move of the frame ends with frameMoveDone; acting on frameMoved
   // as well would compute the same view twice.
   navigator->frameMoveDone.connect([this] { Guarded("view", [&] { ViewChange(*this); }); });
-  preview->scrolledX.connect(sigc::mem_fun(*navigator, &OrvPSImageNavigator::SetFrameX));
-  preview->scrolledY.connect(sigc::mem_fun(*navigator, &OrvPSImageNavigator::SetFrameY));
-  preview->visibleChanged.connect(sigc::mem_fun(*navigator, &OrvPSImageNavigator::SetFrameSize));
+  // The frame shows what the preview shows after every pan, zoom and resize.
+  preview->scrolledX.connect([this](double) { SyncNavigatorFrame(*this); });
+  preview->scrolledY.connect([this](double) { SyncNavigatorFrame(*this); });
+  preview->visibleChanged.connect([this](double, double) { SyncNavigatorFrame(*this); });
   preview->viewChanged.connect(
       [this](double, double, double, double) { Guarded("preview size", [&] { PreviewResized(*this); }); });
   preview->scrollReleased.connect([this] { Guarded("view", [&] { ViewChange(*this); }); });

@@ -84,6 +84,10 @@ class OrvRunContext {
   OrvMappingStage::Size previewLevelSize;
   OrvMappingStage::Point previewOrigin;
   OrvMappingStage::Size previewSize;
+  // How the display image samples the region: display pixel p (from the canvas's
+  // scroll position) shows level pixel ⌊p × residual⌋.
+  double previewResidual = 1.0;
+  OrvMappingStage::Point previewScroll;
 
   OrvMainWindow* window = nullptr;
   Fl_Pack* topPack = nullptr;

@@ -14,6 +14,7 @@
 #include "host/PixelTransfer.h"
 #include "mapping/PostProcessing.h"
 #include "mapping/ToneMapper.h"
+#include "preview/ZoomSteps.h"
 
 namespace orv {
 namespace {
@@ -85,6 +86,24 @@ void ReadPreviewSource(OrvRunContext& context) {
     ReadLevelRegion(context.previewLevels, context.previewSource);
 }
 
+// Display pixel p of the virtual image shows level pixel ⌊p × m⌋ (m the residual factor).
+int LevelPixel(long long display, double m) {
+  // The nudge keeps products such as 3 × (1/3) from landing a hair below the whole number.
+  return static_cast<int>(std::floor(static_cast<double>(display) * m + 1e-9));
+}
+
+// The level pixels that `visible` display pixels from `scroll` on show.
+struct Span {
+  int origin = 0;
+  int size = 0;
+};
+Span ShownSpan(double m, int scroll, int visible, int levelSize) {
+  if (visible <= 0 || levelSize <= 0) return {};
+  const int first = std::clamp(LevelPixel(scroll, m), 0, levelSize - 1);
+  const int last = std::clamp(LevelPixel(static_cast<long long>(scroll) + visible - 1, m), first, levelSize - 1);
+  return {first, last - first + 1};
+}
+
 // The preview region again, from the source up, after the view moved.
 void RecomputePreview(OrvRunContext& context) {
   ChoosePreviewRegion(context);
@@ -130,10 +149,6 @@ PreviewLevel PreviewLevelFor(double scale, int deepest) {
 
 int ScalePercent(double scale) { return static_cast<int>(std::floor(100.0 / scale + 0.5)); }
 
-int FitScale(int width, int height, int canvasWidth, int canvasHeight) {
-  return std::max(width / std::max(1, canvasWidth) + 1, height / std::max(1, canvasHeight) + 1);
-}
-
 void ReadSource(OrvRunContext& context) {
   if (!context.Ready()) return;
   OrvMappingStage& stage = context.stage;
@@ -174,12 +189,14 @@ void ChoosePreviewRegion(OrvRunContext& context) {
   const int levelWidth = HalveUp(context.Width(), level.halvings);
   const int levelHeight = HalveUp(context.Height(), level.halvings);
   const double m = level.residual;
-  const int regionWidth = std::clamp(static_cast<int>(m * visibleWidth), 0, levelWidth);
-  const int regionHeight = std::clamp(static_cast<int>(m * visibleHeight), 0, levelHeight);
-  // Rounding must not push the region past the level's edge.
-  const int originX = std::clamp(static_cast<int>(m * std::max(0, canvas.ScrollX())), 0, levelWidth - regionWidth);
-  const int originY = std::clamp(static_cast<int>(m * std::max(0, canvas.ScrollY())), 0, levelHeight - regionHeight);
+  const GridPoint scroll{std::max(0, canvas.ScrollX()), std::max(0, canvas.ScrollY())};
+  const Span columns = ShownSpan(m, scroll.x, visibleWidth, levelWidth);
+  const Span rows = ShownSpan(m, scroll.y, visibleHeight, levelHeight);
+  const int regionWidth = columns.size, regionHeight = rows.size;
+  const int originX = columns.origin, originY = rows.origin;
 
+  context.previewResidual = m;
+  context.previewScroll = scroll;
   context.previewLevelSize = {levelWidth, levelHeight};
   context.previewOrigin = {originX, originY};
   context.previewSize = {regionWidth, regionHeight};
@@ -267,12 +284,19 @@ void RenderPreview(OrvRunContext& context) {
       MapToOutput(*table, saturation, &output(x, j), context.previewSource[j][x].data(), region[j][x].data(), w);
   });
   // Nearest neighbour onto the visible size; the residual factor of the scale
-  // lives here.
-  const int vw = visible.width(), vh = visible.height(), rw = region.width(), rh = region.height();
+  // lives here. Each display pixel takes the region pixel it lies on, so a
+  // magnified picture shows whole pixels in their places.
+  const int vw = visible.width(), vh = visible.height();
+  const double m = context.previewResidual;
+  const auto regionPixel = [m](int scroll, int i, int origin, int size) {
+    return std::clamp(LevelPixel(scroll + i, m) - origin, 0, size - 1);
+  };
   std::vector<int> columns(static_cast<std::size_t>(vw));
-  for (int i = 0; i < vw; ++i) columns[i] = static_cast<int>(static_cast<long long>(i) * rw / vw);
+  for (int i = 0; i < vw; ++i)
+    columns[i] = regionPixel(context.previewScroll.x, i, context.previewOrigin.x, region.width());
   for (int j = 0; j < vh; ++j) {
-    const vigra::RGBValue<float>* source = region[static_cast<int>(static_cast<long long>(j) * rh / vh)];
+    const vigra::RGBValue<float>* source =
+        region[regionPixel(context.previewScroll.y, j, context.previewOrigin.y, region.height())];
     vigra::RGBValue<float>* target = visible[j];
     for (int i = 0; i < vw; ++i) target[i] = source[columns[i]];
   }
@@ -307,18 +331,15 @@ void UpdateScaleDisplay(OrvRunContext& context) {
   OrvPSImageScroll& canvas = *context.preview;
   canvas.SetZoom(1.0 / scale);
   if (context.Ready()) return;
-  if (canvas.VirtualWidth() > 0 && canvas.VirtualHeight() > 0) {
-    canvas.ScrollToX(0.5 - 0.5 * canvas.VisibleWidth() / canvas.VirtualWidth());
-    canvas.ScrollToY(0.5 - 0.5 * canvas.VisibleHeight() / canvas.VirtualHeight());
-    context.navigator->SetFrame(
-        double(canvas.ScrollX()) / canvas.VirtualWidth(), double(canvas.ScrollY()) / canvas.VirtualHeight(),
-        double(canvas.VisibleWidth()) / canvas.VirtualWidth(), double(canvas.VisibleHeight()) / canvas.VirtualHeight());
-  }
+  canvas.ScrollToX(0.5 - 0.5 * canvas.VisibleWidth() / canvas.VirtualWidth());
+  canvas.ScrollToY(0.5 - 0.5 * canvas.VisibleHeight() / canvas.VirtualHeight());
+  SyncNavigatorFrame(context);
 }
 
 void Fit(OrvRunContext& context) {
-  const int f = FitScale(context.Width(), context.Height(), context.preview->w(), context.preview->h());
-  context.scaleSlider->maximum(f);
+  const double f = ScaleOfZoom(context.preview->FitZoom());
+  // A magnifying fit lies above the slider's top; its range stays.
+  if (f >= 1.0) context.scaleSlider->maximum(f);
   context.scaleSlider->value(f);
   context.scaleSlider->redraw();
   UpdateScaleDisplay(context);
@@ -341,10 +362,21 @@ void PreviewResized(OrvRunContext& context) {
 
 void FollowCanvasZoom(OrvRunContext& context, double zoom) {
   if (!(zoom > 0.0)) return;
-  const double scale = 1.0 / zoom;
+  const double scale = ScaleOfZoom(zoom);
   if (std::abs(scale - context.scaleSlider->value()) < 1e-9) return;
+  // Zoomed out past the slider's end: the slider reaches that far, as after Fit.
+  if (scale > context.scaleSlider->maximum()) context.scaleSlider->maximum(std::ceil(scale));
   context.scaleSlider->value(scale);
   UpdateScaleDisplay(context);
+}
+
+void SyncNavigatorFrame(OrvRunContext& context) {
+  const OrvPSImageScroll& canvas = *context.preview;
+  const double vw = canvas.VirtualWidth(), vh = canvas.VirtualHeight();
+  OrvPSImageNavigator& navigator = *context.navigator;
+  navigator.SetFrame(canvas.ScrollX() / vw, canvas.ScrollY() / vh, canvas.VisibleWidth() / vw,
+                     canvas.VisibleHeight() / vh);
+  navigator.ShowFrame();
 }
 
 void ResetToDefaults(OrvRunContext& context) {

@@ -29,9 +29,6 @@ PreviewLevel PreviewLevelFor(double scale, int deepest);
 /// The percentage shown for scale s: ⌊100 / s + 0.5⌋.
 int ScalePercent(double scale);
 
-/// The scale at which a W × H image fits a cw × ch canvas: max(⌊W/cw⌋, ⌊H/ch⌋) + 1.
-int FitScale(int width, int height, int canvasWidth, int canvasHeight);
-
 // The operations of the run context.
 
 /// Reads the source at full resolution into the stage, hands the statistics
@@ -51,14 +48,17 @@ void RecomputeAll(OrvRunContext& context);
 /// A post-processing edit: overview and preview rendered again, the operator not run.
 void RenderPostProcessing(OrvRunContext& context);
 void UpdateScaleDisplay(OrvRunContext& context);
+/// The scale at which the whole picture fits the preview (magnifying a small one).
 void Fit(OrvRunContext& context);
 /// Acts only when the user let go (mouse release, key, wheel); moves the canvas
 /// to the navigator frame and recomputes the preview region.
 void ViewChange(OrvRunContext& context);
 /// The canvas's size changed; waits while the window frame is being dragged.
 void PreviewResized(OrvRunContext& context);
-/// The canvas zoomed by itself (keys): the scale slider follows.
+/// The canvas zoomed by itself (keys, wheel): the scale slider and display follow.
 void FollowCanvasZoom(OrvRunContext& context, double zoom);
+/// The navigator frame shown on the part of the picture the preview shows.
+void SyncNavigatorFrame(OrvRunContext& context);
 /// The Defaults button.
 void ResetToDefaults(OrvRunContext& context);
 

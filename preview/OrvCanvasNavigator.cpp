@@ -61,6 +61,12 @@ void OrvCanvasNavigator::SetFrame(double x, double y, double w, double h) {
   redraw();
 }
 
+void OrvCanvasNavigator::ShowFrame() {
+  if (fFrameShown) return;
+  fFrameShown = true;
+  redraw();
+}
+
 void OrvCanvasNavigator::FitImage() {
   if (fImageWidth <= 0 || fImageHeight <= 0) return;
   const int iw = w() - Fl::box_dw(box()), ih = h() - Fl::box_dh(box());

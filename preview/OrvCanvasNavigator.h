@@ -22,6 +22,8 @@ class OrvCanvasNavigator : public Fl_Widget, public OrvCanvas, public sigc::trac
   void SetFrameY(double y);
   void SetFrameSize(double w, double h);
   void SetFrame(double x, double y, double w, double h);
+  /// Shows the frame, also after a right click hid it; the owner calls it as its view changes.
+  void ShowFrame();
 
   double FrameX() const { return fFrameX; }
   double FrameY() const { return fFrameY; }

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+
+#include "preview/ZoomSteps.h"
 
 namespace {
 
@@ -14,25 +17,12 @@ constexpr double kLargestVirtualSize = 1 << 30;
 // ⌊v⌋ as int for a v already known to lie inside int's range.
 int Floor(double v) { return static_cast<int>(std::floor(v)); }
 
-// Keys whose release leaves the text of the key pressed before them: a modifier
-// let go after "+" must not zoom a second time.
-bool IsModifierKey(int key) {
-  switch (key) {
-    case FL_Shift_L:
-    case FL_Shift_R:
-    case FL_Control_L:
-    case FL_Control_R:
-    case FL_Caps_Lock:
-    case FL_Meta_L:
-    case FL_Meta_R:
-    case FL_Alt_L:
-    case FL_Alt_R:
-    case FL_Num_Lock:
-    case FL_Iso_Key:
-      return true;
-    default:
-      return false;
-  }
+// Whether the key event typed `text` or came from one of `keys`: keyboard layouts
+// differ in which of the two a zoom key shows up as.
+bool KeyIs(const char* text, std::initializer_list<int> keys) {
+  const char* typed = Fl::event_text() ? Fl::event_text() : "";
+  if (std::strcmp(typed, text) == 0) return true;
+  return std::find(keys.begin(), keys.end(), Fl::event_key()) != keys.end();
 }
 
 }  // namespace
@@ -57,6 +47,27 @@ void OrvCanvasScroll::SetZoom(double z) {
   fZoom = z;
   zoomChanged(z);
   ApplyZoom();
+}
+
+void OrvCanvasScroll::ZoomAround(double z, int x, int y) {
+  // The picture point under (x, y), as a fraction of the picture, is put back under it.
+  const double u = std::clamp((x - fDrawX + std::max(fScrollX, 0) + 0.5) / fVirtualWidth, 0.0, 1.0);
+  const double v = std::clamp((y - fDrawY + std::max(fScrollY, 0) + 0.5) / fVirtualHeight, 0.0, 1.0);
+  SetZoom(z);
+  const int vw = fVirtualWidth, vh = fVirtualHeight;
+  const int scrollX = std::clamp(Floor(u * vw - (x - fDrawX + 0.5) + 0.5), 0, std::max(0, vw - fVisibleWidth));
+  const int scrollY = std::clamp(Floor(v * vh - (y - fDrawY + 0.5) + 0.5), 0, std::max(0, vh - fVisibleHeight));
+  ScrollToX(double(scrollX) / vw);
+  ScrollToY(double(scrollY) / vh);
+}
+
+double OrvCanvasScroll::FitZoom() const {
+  return 1.0 / orv::FitScale(fImageWidth, fImageHeight, w() - Fl::box_dw(box()), h() - Fl::box_dh(box()));
+}
+
+double OrvCanvasScroll::NextZoom(int direction) const {
+  const int longest = std::max(fImageWidth, fImageHeight);
+  return orv::StepZoom(fZoom, direction, FitZoom(), longest > 0 ? 1.0 / longest : 0.0);
 }
 
 void OrvCanvasScroll::UpdateLayout() {
@@ -104,9 +115,14 @@ void OrvCanvasScroll::ApplyZoom() {
   const int oldScrollX = fScrollX, oldScrollY = fScrollY;
   const int oldVirtualWidth = fVirtualWidth, oldVirtualHeight = fVirtualHeight;
 
-  const double vw = std::floor(fImageWidth * fZoom + 0.5), vh = std::floor(fImageHeight * fZoom + 0.5);
-  // Also false for NaN: a zoom that makes no drawable virtual image leaves everything as it is.
-  if (!(vw >= 2 && vh >= 2 && vw <= kLargestVirtualSize && vh <= kLargestVirtualSize)) return;
+  // Also false for NaN: without an image, or with a zoom that is no zoom or too large to lay
+  // out, everything stays as it is.
+  if (!(fImageWidth > 0 && fImageHeight > 0 && fZoom > 0 && fImageWidth * fZoom <= kLargestVirtualSize &&
+        fImageHeight * fZoom <= kLargestVirtualSize))
+    return;
+  // A side that rounds to nothing keeps one pixel: a strip zoomed far out is still seen.
+  const double vw = std::max(1.0, std::floor(fImageWidth * fZoom + 0.5));
+  const double vh = std::max(1.0, std::floor(fImageHeight * fZoom + 0.5));
   fVirtualWidth = int(vw);
   fVirtualHeight = int(vh);
   UpdateLayout();
@@ -192,7 +208,69 @@ bool OrvCanvasScroll::OnShownBar() const {
   return false;
 }
 
+bool OrvCanvasScroll::ScrollBy(int dx, int dy) {
+  const int oldX = fScrollX, oldY = fScrollY;
+  // Held at the last full view: a position past the end would centre it.
+  const int x = std::clamp(fScrollX + dx, 0, std::max(0, fVirtualWidth - fVisibleWidth));
+  const int y = std::clamp(fScrollY + dy, 0, std::max(0, fVirtualHeight - fVisibleHeight));
+  if (dx != 0) ScrollToX(double(x) / fVirtualWidth);
+  if (dy != 0) ScrollToY(double(y) / fVirtualHeight);
+  return fScrollX != oldX || fScrollY != oldY;
+}
+
+// The wheel zooms, as in photo viewers; Shift+wheel, a sideways wheel and the
+// wheel over a scroll bar pan.
+void OrvCanvasScroll::HandleWheel() {
+  const int dx = Fl::event_dx(), dy = Fl::event_dy();
+  const bool overVertical = fVerticalBar.visible() && Fl::event_inside(&fVerticalBar);
+  const bool overHorizontal = fHorizontalBar.visible() && Fl::event_inside(&fHorizontalBar);
+  // A notch moves an eighth of the view.
+  const int stepX = std::max(1, fVisibleWidth / 8), stepY = std::max(1, fVisibleHeight / 8);
+  bool moved = false;
+  if (overVertical) {
+    moved = ScrollBy(0, (dy != 0 ? dy : dx) * stepY);
+  } else if (overHorizontal || dx != 0 || Fl::event_shift()) {
+    moved = ScrollBy((dx != 0 ? dx : dy) * stepX, 0);
+  } else if (dy != 0) {
+    const double z = NextZoom(dy < 0 ? 1 : -1);
+    if (z == fZoom) return;
+    ZoomAround(z, Fl::event_x(), Fl::event_y());
+    EmitView();
+    return;
+  }
+  if (moved) scrollReleased();
+}
+
+int OrvCanvasScroll::HandleZoomKey() {
+  // Alt combinations belong to the window manager and menus.
+  if (Fl::event_state(FL_ALT)) return 0;
+  double z;
+  if (KeyIs("1", {'1', FL_KP + '1'})) {
+    z = 1.0;
+  } else if (KeyIs("0", {'0', FL_KP + '0'})) {
+    z = FitZoom();
+  } else if (KeyIs("+", {'+', '=', FL_KP + '+'})) {
+    z = NextZoom(1);
+  } else if (KeyIs("-", {'-', FL_KP + '-'})) {
+    z = NextZoom(-1);
+  } else {
+    return 0;
+  }
+  if (z != fZoom) {
+    SetZoom(z);
+    EmitView();
+  }
+  return 1;
+}
+
 int OrvCanvasScroll::handle(int event) {
+  // Anywhere over the canvas the wheel is the canvas's, with or without an image: the
+  // toolkit offers a wheel nobody took to every other widget, and a panel beside would scroll.
+  if (event == FL_MOUSEWHEEL) {
+    if (!Fl::event_inside(this)) return 0;
+    if (fImageWidth > 0) HandleWheel();
+    return 1;
+  }
   if (fImageWidth == 0) return 0;
   // A pan that began in the picture goes on, and ends, wherever the pointer goes.
   if (fPressed && (event == FL_DRAG || event == FL_RELEASE)) {
@@ -208,7 +286,17 @@ int OrvCanvasScroll::handle(int event) {
     scrollReleased();
     return 1;
   }
-  if (event == FL_FOCUS || event == FL_UNFOCUS) return 1;
+  switch (event) {
+    case FL_FOCUS:
+    case FL_UNFOCUS:
+      return 1;
+    // Keys reach the canvas as keystrokes when it has the focus, as shortcuts when the
+    // focused widget left them: a text field keeps its digits.
+    case FL_KEYBOARD:
+      return HandleZoomKey();
+    case FL_SHORTCUT:
+      return Fl::event_inside(this) ? HandleZoomKey() : 0;
+  }
   if (OnShownBar()) return Fl_Group::handle(event);
   if (!InDrawArea(Fl::event_x(), Fl::event_y())) return 0;
 
@@ -218,7 +306,7 @@ int OrvCanvasScroll::handle(int event) {
       fPressed = true;
       fLastMouseX = Fl::event_x();
       fLastMouseY = Fl::event_y();
-      // Clicking the picture gives it the keys, so "+" and "-" reach it.
+      // Clicking the picture gives it the keys.
       Fl::focus(this);
       return 1;
     case FL_ENTER:
@@ -227,15 +315,6 @@ int OrvCanvasScroll::handle(int event) {
       return 1;
     case FL_LEAVE:
       return 1;
-    case FL_KEYUP: {
-      if (IsModifierKey(Fl::event_key())) return 0;
-      const char* text = Fl::event_text() ? Fl::event_text() : "";
-      const double factor = std::strcmp(text, "+") == 0 ? 1.25 : std::strcmp(text, "-") == 0 ? 0.8 : 0.0;
-      if (factor == 0.0) return 0;
-      SetZoom(fZoom * factor);
-      EmitView();
-      return 1;
-    }
     default:
       return 0;
   }

@@ -1,8 +1,10 @@
 #pragma once
 // A group that shows a virtual image (the source image times the zoom) through a
-// window with two scroll bars, pans it by grab-and-move, zooms it around the view
-// centre with the "+" and "-" keys, and reports its view as fractions of the
-// virtual size. Subclasses draw the image into the drawing rectangle.
+// window with two scroll bars and reports its view as fractions of the virtual
+// size. Grab-and-move pans; the wheel zooms around the pointer and, with Shift or
+// sideways, pans; keys zoom around the view centre: "+" and "-" step along the
+// zoom ladder, "1" shows 100 %, "0" fits the picture (also with Ctrl). Subclasses
+// draw the image into the drawing rectangle.
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Scrollbar.H>
 #include <sigc++/sigc++.h>
@@ -22,6 +24,14 @@ class OrvCanvasScroll : public Fl_Group, public OrvCanvas, public sigc::trackabl
 
   /// zoom = z, emits zoomChanged, then lays the view out again around its centre.
   void SetZoom(double z);
+  /// SetZoom(z), then scrolls so that the picture point under window position (x, y)
+  /// stays there (as near as the scroll range allows).
+  void ZoomAround(double z, int x, int y);
+  /// The zoom at which the whole picture fits the inner area without scroll bars.
+  double FitZoom() const;
+  /// The next zoom step in `direction` (> 0 in, < 0 out): on the ladder through 100 % and
+  /// fit, no further out than the picture's longer side being a pixel.
+  double NextZoom(int direction) const;
   /// Scrolls to a fraction of the virtual width (height): at most to the last full view, and a
   /// fraction of 1 or more centres the view. Without the matching scroll bar the view stays at 0.
   void ScrollToX(double fraction);
@@ -65,6 +75,11 @@ class OrvCanvasScroll : public Fl_Group, public OrvCanvas, public sigc::trackabl
   /// Pans by the pointer's offset since the last event.
   void PanToPointer();
   bool OnShownBar() const;
+  void HandleWheel();
+  /// 1 when the key event is one of the zoom keys (and was acted on).
+  int HandleZoomKey();
+  /// Scrolls by (dx, dy) display pixels; true when the view moved.
+  bool ScrollBy(int dx, int dy);
 
   Fl_Scrollbar fHorizontalBar;
   Fl_Scrollbar fVerticalBar;

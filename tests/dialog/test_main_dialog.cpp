@@ -2,17 +2,23 @@
 // action recomputes, the preview geometry, and the documents and views that
 // must not break it.
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Scroll.H>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "DialogSession.h"
 #include "host/LinkedPlugin.h"
 #include "platform/Display.h"
+#include "preview/CanvasEvents.h"
+#include "preview/ZoomSteps.h"
 
 namespace {
 
@@ -45,9 +51,6 @@ TEST(PreviewGeometry, ScalesLevelsPercentagesAndFit) {
     EXPECT_DOUBLE_EQ(level.residual, c.residual) << c.scale;
   }
 
-  EXPECT_EQ(orv::FitScale(6000, 4000, 655, 655), 10);
-  EXPECT_EQ(orv::FitScale(7000, 4000, 655, 655), 11);
-  EXPECT_EQ(orv::FitScale(1, 1, 655, 655), 1);
   const orv::OverviewSize overview = orv::OverviewSizeFor(6000, 4000, 211);
   EXPECT_EQ(overview.width, 188);
   EXPECT_EQ(overview.height, 125);
@@ -149,7 +152,8 @@ TEST_F(MainDialog, ZoomingTheCanvasWithItsKeysMovesTheScaleAlong) {
   EXPECT_EQ(context->scaleDisplay->value(), 125);
   orv::PreviewResized(*context);
   EXPECT_EQ(context->previewLevelSize.width, 2000) << "magnified views come from the full resolution";
-  EXPECT_EQ(context->previewSize.width, static_cast<int>(0.8 * context->preview->VisibleWidth()));
+  EXPECT_NEAR(context->previewSize.width, 0.8 * context->preview->VisibleWidth(), 1.0)
+      << "the source pixels the visible part shows";
 }
 
 TEST_F(MainDialog, DefaultsResetsTheOperatorsAndSelectsTheCompressor) {
@@ -174,7 +178,7 @@ TEST_F(MainDialog, TinyDocumentsAndExtremeViewsNeitherCrashNorHang) {
       context->Operators().SelectOperator(op);
       orv::RecomputeAll(*context);
       context->fitButton->do_callback();
-      EXPECT_EQ(context->scaleSlider->value(), 1);
+      EXPECT_DOUBLE_EQ(context->scaleSlider->value(), 1.0 / orv::kMaxZoom) << "magnified as far as it goes";
       context->scaleSlider->value(1000);
       context->scaleSlider->do_callback();
       context->navigator->SetFrame(5.0, -3.0, 0.1, 0.1);
@@ -188,6 +192,210 @@ TEST_F(MainDialog, TinyDocumentsAndExtremeViewsNeitherCrashNorHang) {
           for (float v : shown(i, j)) ASSERT_TRUE(std::isfinite(v));
       EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no handler failed";
     }
+}
+
+// The preview driven through the toolkit's own event routing in the shown dialog.
+class PreviewNavigation : public DialogSession {
+ protected:
+  void OpenShown(orvhost::Document served) {
+    Open(std::move(served));
+    orv::test::ShowAwayFromPointer(*context->window);
+    context->okButton->take_focus();  // as the dialog run leaves it
+  }
+  void SetUp() override {
+    DialogSession::SetUp();
+    if (!orv::DisplayAvailable()) GTEST_SKIP() << "needs a display";
+  }
+
+  Fl_Window& Window() { return *context->window; }
+  OrvPSImageScroll& Canvas() { return *context->preview; }
+  // A window position at fractions (u, v) of the preview's drawing rectangle.
+  int PreviewX(double u) { return Canvas().DrawX() + static_cast<int>(u * (Canvas().DrawWidth() - 1)); }
+  int PreviewY(double v) { return Canvas().DrawY() + static_cast<int>(v * (Canvas().DrawHeight() - 1)); }
+  int Wheel(double u, double v, int dy, int state = 0) {
+    return orv::test::SendWheel(Window(), PreviewX(u), PreviewY(v), 0, dy, state);
+  }
+  int Key(int key, const char* text, int state = 0) {
+    return orv::test::TypeKey(Window(), PreviewX(0.5), PreviewY(0.5), key, text, state);
+  }
+  // The scale slider moved and let go.
+  void SetScale(double scale) {
+    context->scaleSlider->value(scale);
+    Fl::e_number = FL_RELEASE;
+    context->scaleSlider->do_callback();
+    Fl::e_number = 0;
+  }
+  int PanelPosition() { return context->Operators().Compressor().parameterArea->yposition(); }
+
+  // What the user sees agrees with the view: the slider and the percentage give the
+  // canvas's zoom, the display image fills the visible part and is what a fresh
+  // computation of that view gives, and the navigator frame outlines it.
+  void ExpectViewShownEverywhere() {
+    OrvPSImageScroll& canvas = Canvas();
+    EXPECT_DOUBLE_EQ(context->scaleSlider->value(), orv::ScaleOfZoom(canvas.Zoom()));
+    EXPECT_EQ(context->scaleDisplay->value(), orv::ScalePercent(orv::ScaleOfZoom(canvas.Zoom())));
+    ASSERT_GT(canvas.VisibleWidth(), 0);
+    ASSERT_GT(canvas.VisibleHeight(), 0);
+    EXPECT_EQ(context->previewDisplay.width(), canvas.VisibleWidth());
+    EXPECT_EQ(context->previewDisplay.height(), canvas.VisibleHeight());
+    const orv::RgbImage shown = context->previewDisplay;
+    orv::PreviewResized(*context);
+    EXPECT_TRUE(Same(shown, context->previewDisplay)) << "the preview was not computed for this view";
+    ExpectFrameOnView();
+  }
+  void ExpectFrameOnView() {
+    const OrvPSImageScroll& canvas = Canvas();
+    const OrvPSImageNavigator& navigator = *context->navigator;
+    const double vw = canvas.VirtualWidth(), vh = canvas.VirtualHeight();
+    // Drawing clamps the frame into the picture, which may move it by a rounding step.
+    const double rounding = 1e-12;
+    EXPECT_TRUE(navigator.FrameShown());
+    EXPECT_NEAR(navigator.FrameX(), canvas.ScrollX() / vw, rounding);
+    EXPECT_NEAR(navigator.FrameY(), canvas.ScrollY() / vh, rounding);
+    EXPECT_NEAR(navigator.FrameWidth(), canvas.VisibleWidth() / vw, rounding);
+    EXPECT_NEAR(navigator.FrameHeight(), canvas.VisibleHeight() / vh, rounding);
+  }
+};
+
+TEST_F(PreviewNavigation, TheWheelZoomsAroundThePointerAndTheWholeDialogFollows) {
+  OpenShown(PatternDocument(2000, 1500, 32));
+  const struct {
+    double u, v;
+    int dy;
+    double zoom;
+    int levelWidth;  // the pyramid level the preview is computed at
+  } turns[] = {
+      {0.3, 0.6, -1, 2, 2000},      {0.8, 0.2, 1, 1, 2000},    {0.5, 0.5, 1, 0.5, 1000},
+      {0.1, 0.9, 1, 1.0 / 3, 1000}, {0.5, 0.5, -1, 0.5, 1000},
+  };
+  for (const auto& t : turns) {
+    SCOPED_TRACE(testing::Message() << "to " << t.zoom);
+    const int x = PreviewX(t.u);
+    const double pictureX = (x - Canvas().DrawX() + Canvas().ScrollX() + 0.5) / Canvas().VirtualWidth();
+    EXPECT_EQ(Wheel(t.u, t.v, t.dy), 1);
+    EXPECT_DOUBLE_EQ(Canvas().Zoom(), t.zoom);
+    EXPECT_EQ(context->previewLevelSize.width, t.levelWidth);
+    ExpectViewShownEverywhere();
+    // Unless the view reached an end of its range.
+    if (Canvas().ScrollX() > 0 && Canvas().ScrollX() < Canvas().VirtualWidth() - Canvas().VisibleWidth()) {
+      EXPECT_NEAR((x - Canvas().DrawX() + Canvas().ScrollX() + 0.5) / Canvas().VirtualWidth(), pictureX,
+                  2.0 / Canvas().VirtualWidth())
+          << "the picture point under the pointer stays there";
+    }
+    EXPECT_EQ(PanelPosition(), 0) << "the parameter panel scrolled";
+  }
+}
+
+TEST_F(PreviewNavigation, TheWheelNeverReachesTheParameterPanel) {
+  OpenShown(PatternDocument(2000, 1500, 32));
+  // A parameter column longer than the panel, whatever the operator holds, so the panel scrolls.
+  Fl_Scroll& area = *context->Operators().Compressor().parameterArea;
+  area.add(new Fl_Box(area.x(), area.y(), 10, 3 * area.h()));
+  Window().redraw();
+  Fl::flush();
+  ASSERT_TRUE(area.scrollbar.visible());
+  const Fl_Scrollbar& bar = Canvas().VerticalBar();
+  const struct {
+    const char* where;
+    int x, y, dy, state;
+  } turns[] = {
+      {"picture", PreviewX(0.5), PreviewY(0.5), 1, 0},
+      {"picture with Shift", PreviewX(0.2), PreviewY(0.2), 1, FL_SHIFT},
+      {"vertical scroll bar", bar.x() + 8, bar.y() + 100, 1, 0},
+      {"preview at the ladder's end", PreviewX(0.5), PreviewY(0.5), 1, 0},
+  };
+  for (const auto& t : turns) {
+    for (int i = 0; i < 10; ++i) orv::test::SendWheel(Window(), t.x, t.y, 0, t.dy, t.state);
+    EXPECT_EQ(PanelPosition(), 0) << t.where;
+  }
+  // Over the panel the wheel scrolls it, and leaves the preview as it is.
+  const double zoom = Canvas().Zoom();
+  for (int i = 0; i < 5; ++i) orv::test::SendWheel(Window(), area.scrollbar.x() + 5, area.scrollbar.y() + 50, 0, 1);
+  EXPECT_GT(PanelPosition(), 0);
+  EXPECT_DOUBLE_EQ(Canvas().Zoom(), zoom);
+}
+
+TEST_F(PreviewNavigation, TheNavigatorFrameOutlinesTheViewFromStartToEveryChange) {
+  OpenShown(PatternDocument(2000, 1500, 32));
+  {
+    SCOPED_TRACE("start-up");
+    ExpectFrameOnView();
+  }
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"wheel zoom", [&] { Wheel(0.7, 0.3, -1); }},
+      {"Shift+wheel pan", [&] { Wheel(0.5, 0.5, 1, FL_SHIFT); }},
+      {"grab and move",
+       [&] {
+         orv::test::SendMouse(Window(), FL_PUSH, PreviewX(0.5), PreviewY(0.5));
+         orv::test::SendMouse(Window(), FL_DRAG, PreviewX(0.3), PreviewY(0.4));
+         orv::test::SendMouse(Window(), FL_RELEASE, PreviewX(0.3), PreviewY(0.4));
+       }},
+      {"1:1 key", [&] { Key('1', "1"); }},
+      {"scale slider", [&] { SetScale(3); }},
+      {"Fit button", [&] { context->fitButton->do_callback(); }},
+      {"zoom in by key", [&] { Key('=', "+", FL_SHIFT); }},
+      {"window resize", [&] { Window().resize(Window().x(), Window().y(), 1200, 800); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    change();
+    ExpectFrameOnView();
+  }
+}
+
+TEST_F(PreviewNavigation, ZoomKeysPassThroughOneHundredPercentAndGiveOneToOneAndFit) {
+  OpenShown(PatternDocument(2000, 1500, 32));  // fits the 651-pixel preview at 1:4
+  const struct {
+    double fromScale;
+    int key;
+    const char* text;
+    int state;
+    double scale;
+  } cases[] = {
+      {2, '=', "+", FL_SHIFT, 1},  // from 50 % up: 100 %, not 63 %
+      {1.6, '=', "+", FL_SHIFT, 1}, {0.8, '-', "-", 0, 1},      {1.0 / 3, '-', "-", 0, 0.5},
+      {3, '=', "+", FL_SHIFT, 2},   {7, '=', "+", FL_SHIFT, 6}, {4, '1', "1", 0, 1},  // 1:1
+      {0.5, '1', "1", FL_CTRL, 1},  {1, '0', "0", 0, 4},                              // fit
+      {0.25, '0', "0", FL_CTRL, 4}, {3, '-', "-", 0, 4},                              // fit is a step
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from scale " << c.fromScale << " key \"" << c.text << "\" state " << c.state);
+    SetScale(c.fromScale);
+    EXPECT_EQ(Key(c.key, c.text, c.state), 1);
+    EXPECT_DOUBLE_EQ(context->scaleSlider->value(), c.scale);
+    ExpectViewShownEverywhere();
+  }
+}
+
+// Strips and a single pixel: at every zoom the preview shows the picture, computed for
+// that zoom, and scroll bars only where there is something to scroll.
+TEST_F(PreviewNavigation, StripsAndDotsShowAtEveryZoom) {
+  for (auto [width, height] : {std::pair{1, 1}, {4000, 10}, {10, 4000}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    OpenShown(PatternDocument(width, height, 32));
+    context->fitButton->do_callback();
+    EXPECT_DOUBLE_EQ(Canvas().Zoom(), Canvas().FitZoom());
+    EXPECT_EQ(context->scaleDisplay->value(), orv::ScalePercent(1 / Canvas().FitZoom())) << "the zoom used after Fit";
+    for (int step = 0; step < 40 && Canvas().Zoom() < orv::kMaxZoom; ++step) Key('=', "+", FL_SHIFT);
+    EXPECT_DOUBLE_EQ(Canvas().Zoom(), orv::kMaxZoom);
+    for (;;) {
+      OrvPSImageScroll& canvas = Canvas();
+      SCOPED_TRACE(testing::Message() << "at " << canvas.Zoom());
+      EXPECT_EQ(canvas.VirtualWidth(), std::max(1.0, std::floor(width * canvas.Zoom() + 0.5)));
+      EXPECT_EQ(canvas.VirtualHeight(), std::max(1.0, std::floor(height * canvas.Zoom() + 0.5)));
+      EXPECT_LE(
+          std::abs(std::max(canvas.VirtualWidth(), canvas.VirtualHeight()) - std::max(width, height) * canvas.Zoom()),
+          0.5)
+          << "the percentage shown is the zoom the picture is drawn at";
+      EXPECT_EQ(canvas.HorizontalBar().visible() != 0, canvas.VirtualWidth() > canvas.VisibleWidth());
+      EXPECT_EQ(canvas.VerticalBar().visible() != 0, canvas.VirtualHeight() > canvas.VisibleHeight());
+      ExpectViewShownEverywhere();
+      const double zoom = canvas.Zoom();
+      Key('-', "-");
+      if (canvas.Zoom() == zoom) break;
+    }
+    Fl::flush();
+  }
 }
 
 TEST_F(MainDialog, ABurstOfWindowResizesRecomputesThePreviewOnce) {

@@ -22,12 +22,17 @@ inline void ShowAwayFromPointer(Fl_Window& window) {
   Fl::flush();
 }
 
-/// A mouse event at window position (x, y); push and drag hold `button`.
-inline int SendMouse(Fl_Window& window, int event, int x, int y, int button = FL_LEFT_MOUSE) {
+/// Puts the event's pointer at window position (x, y).
+inline void PointerAt(Fl_Window& window, int x, int y) {
   Fl::e_x = x;
   Fl::e_y = y;
   Fl::e_x_root = window.x() + x;
   Fl::e_y_root = window.y() + y;
+}
+
+/// A mouse event at window position (x, y); push and drag hold `button`.
+inline int SendMouse(Fl_Window& window, int event, int x, int y, int button = FL_LEFT_MOUSE) {
+  PointerAt(window, x, y);
   Fl::e_state = (event == FL_PUSH || event == FL_DRAG) ? FL_BUTTON(button) : 0;
   Fl::e_keysym = (event == FL_PUSH || event == FL_RELEASE) ? FL_Button + button : 0;
   Fl::e_is_click = 0;
@@ -40,20 +45,40 @@ inline void Click(Fl_Window& window, int x, int y, int button = FL_LEFT_MOUSE) {
   SendMouse(window, FL_RELEASE, x, y, button);
 }
 
-/// A key release with the pointer at (x, y): `key` is the released key, `text` what the
-/// key press before it typed (the toolkit leaves that text in place on release).
-inline int SendKeyUp(Fl_Window& window, int x, int y, int key, const char* text) {
+/// A wheel turn at window position (x, y): dy < 0 away from the user, dx sideways;
+/// `state` holds the modifiers (FL_SHIFT, FL_CTRL).
+inline int SendWheel(Fl_Window& window, int x, int y, int dx, int dy, int state = 0) {
+  PointerAt(window, x, y);
+  Fl::e_dx = dx;
+  Fl::e_dy = dy;
+  Fl::e_state = state;
+  return Fl::handle(FL_MOUSEWHEEL, &window);
+}
+
+/// A key event (FL_KEYBOARD for a press, FL_KEYUP for a release) with the pointer at (x, y):
+/// `key` is the key, `text` what its press typed (the toolkit leaves that text in place on
+/// release). A press goes where the toolkit sends typing: the focused widget first, then
+/// the widgets as a shortcut.
+inline int SendKeyEvent(Fl_Window& window, int event, int x, int y, int key, const char* text, int state = 0) {
   static char buffer[8];
   std::strncpy(buffer, text, sizeof buffer - 1);
-  Fl::e_x = x;
-  Fl::e_y = y;
-  Fl::e_x_root = window.x() + x;
-  Fl::e_y_root = window.y() + y;
-  Fl::e_state = 0;
+  PointerAt(window, x, y);
+  Fl::e_state = state;
   Fl::e_keysym = key;
   Fl::e_text = buffer;
   Fl::e_length = int(std::strlen(buffer));
-  return Fl::handle(FL_KEYUP, &window);
+  return Fl::handle(event, &window);
+}
+
+inline int SendKey(Fl_Window& window, int x, int y, int key, const char* text, int state = 0) {
+  return SendKeyEvent(window, FL_KEYBOARD, x, y, key, text, state);
+}
+
+/// A keystroke as the user makes it: press, then release. Whether the press was taken.
+inline int TypeKey(Fl_Window& window, int x, int y, int key, const char* text, int state = 0) {
+  const int taken = SendKey(window, x, y, key, text, state);
+  SendKeyEvent(window, FL_KEYUP, x, y, key, text, state);
+  return taken;
 }
 
 }  // namespace orv::test

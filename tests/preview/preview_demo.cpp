@@ -249,6 +249,7 @@ int main(int argc, char** argv) {
   preview.SetZoom(zoom);
   preview.ScrollToX(0.5 - 0.5 * preview.VisibleWidth() / preview.VirtualWidth());
   preview.ScrollToY(0.5 - 0.5 * preview.VisibleHeight() / preview.VirtualHeight());
+  navigator.ShowFrame();  // as in the dialog: the part in view is marked from the start
   demo.RenderPreview();
 
   window.show();
