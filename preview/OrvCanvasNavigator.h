@@ -55,7 +55,6 @@ class OrvCanvasNavigator : public Fl_Widget, public OrvCanvas, public sigc::trac
   double PointerU() const;
   double PointerV() const;
   bool PointerInFrame() const;
-  void CentreFrameOnPointer();
   void PlaceFrameAtPointer();
   void SetCursor(Fl_Cursor cursor);
 
