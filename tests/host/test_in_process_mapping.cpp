@@ -9,7 +9,7 @@
 #include "host/LinkedPlugin.h"
 #include "hostapp/ImageFiles.h"
 #include "hostapp/SampleScene.h"
-#include "mapping/ToneMapImage.h"
+#include "render/ToneMapImage.h"
 
 // The host decodes files in a forked child, which the thread sanitizer's
 // runtime does not survive; that build maps the generated scene only.

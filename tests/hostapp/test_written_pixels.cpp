@@ -28,7 +28,7 @@
 #include "hostapp/ImageFiles.h"
 #include "hostapp/RunProgram.h"
 #include "hostapp/SampleScene.h"
-#include "mapping/ToneMapImage.h"
+#include "render/ToneMapImage.h"
 #include "platform/TestEnvironment.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include "mapping/Pyramid.h"
 #include "mapping/ReceptorOperator.h"
 #include "mapping/SimplexOperator.h"
-#include "mapping/ToneMapImage.h"
+#include "render/ToneMapImage.h"
 
 namespace {
 

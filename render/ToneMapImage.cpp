@@ -1,4 +1,4 @@
-#include "mapping/ToneMapImage.h"
+#include "render/ToneMapImage.h"
 
 #include <omp.h>
 
