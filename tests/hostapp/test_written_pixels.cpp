@@ -28,8 +28,8 @@
 #include "hostapp/ImageFiles.h"
 #include "hostapp/RunProgram.h"
 #include "hostapp/SampleScene.h"
-#include "render/ToneMapImage.h"
 #include "platform/TestEnvironment.h"
+#include "render/ToneMapImage.h"
 
 namespace fs = std::filesystem;
 
