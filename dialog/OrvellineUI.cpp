@@ -1,6 +1,7 @@
 #include "dialog/OrvellineUI.h"
 
 #include "compressor/CompressorOperator.h"
+#include "host/Operators.h"
 #include "mapping/ReceptorOperator.h"
 #include "mapping/SimplexOperator.h"
 #include "platform/SettingsMembers.h"
@@ -165,16 +166,11 @@ orv::ToneMapper OrvellineUI::Snapshot() {
   return mapper;
 }
 
-namespace {
-const char* const kTabNames[3] = {"Simplex", "Receptor", "Compressor"};
-}
-
 void OrvellineUI::LoadEnvelope(const nlohmann::ordered_json& document) {
   const nlohmann::ordered_json* operators = orv::ObjectMember(document, "Orvelline");
   if (!operators) return;
   if (const auto active = orv::StringMember(*operators, "Active")) {
-    for (int index = kSimplex; index <= kCompressor; ++index)
-      if (*active == kTabNames[index]) SelectOperator(index);
+    if (const int index = orv::OperatorIndex(*active); index >= 0) SelectOperator(index);
   }
   simplex_->Load(*operators);
   receptor_->Load(*operators);
@@ -183,7 +179,7 @@ void OrvellineUI::LoadEnvelope(const nlohmann::ordered_json& document) {
 
 void OrvellineUI::AppendEnvelope(nlohmann::ordered_json& document) const {
   nlohmann::ordered_json operators = nlohmann::ordered_json::object();
-  operators["Active"] = kTabNames[ActiveIndex()];
+  operators["Active"] = orv::kOperatorNames[ActiveIndex()];
   simplex_->Save(operators);
   receptor_->Save(operators);
   compressor_->Save(operators);

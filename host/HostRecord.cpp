@@ -1,5 +1,7 @@
 #include "host/HostRecord.h"
 
+#include "host/Operators.h"
+
 namespace orv {
 namespace {
 const OrvChannelPortsSuite* gChannelPortsSuite = nullptr;
@@ -48,7 +50,7 @@ int HostOperatorRequest() {
   const char* bytes = procs->lockHandle(gFilterRecord->parameters, 0);
   const int code = bytes ? static_cast<unsigned char>(bytes[0]) : int(kOrvOperatorUnset);
   procs->unlockHandle(gFilterRecord->parameters);
-  return code >= kOrvOperatorSimplex && code <= kOrvOperatorCompressor ? code - kOrvOperatorSimplex : -1;
+  return OperatorOfCode(code);
 }
 
 const OrvChannelPortsSuite* ChannelPorts() { return gChannelPortsSuite; }

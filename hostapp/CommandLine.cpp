@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/Operators.h"
 #include "hostapp/ImageFiles.h"
 
 namespace orvhost {
@@ -123,7 +124,7 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& 
         }
         line.settings = value;
       } else if (name == "--operator") {
-        if (value != "Simplex" && value != "Receptor" && value != "Compressor") {
+        if (orv::OperatorIndex(value) < 0) {
           error = "--operator must be Simplex, Receptor or Compressor, not '" + value + "'";
           return std::nullopt;
         }

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "host/Operators.h"
 #include "host/ResultCodes.h"
 #include "hostapp/CommandLine.h"
 #include "hostapp/FilterHost.h"
@@ -262,10 +263,7 @@ int main(int argc, char** argv) {
   options.bigDocument = line->bigDocument;
   options.encodedOutput = &encoded;
   FilterHost host(document, options);
-  if (!line->op.empty())
-    host.SupplyOperator(line->op == "Simplex"    ? kOrvOperatorSimplex
-                        : line->op == "Receptor" ? kOrvOperatorReceptor
-                                                 : kOrvOperatorCompressor);
+  if (!line->op.empty()) host.SupplyOperator(orv::OperatorCode(orv::OperatorIndex(line->op)));
   ProgressBar progress(!line->quiet && (line->progress || ::isatty(STDERR_FILENO)), document);
   host.onWrite = [&progress](const OrvRect32& rect) { progress.Add(rect); };
 

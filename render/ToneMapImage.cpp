@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compressor/CompressorOperator.h"
+#include "host/Operators.h"
 #include "mapping/SimplexOperator.h"
 #include "mapping/SourceStatistics.h"
 #include "mapping/TileGrid.h"
@@ -15,15 +16,8 @@
 namespace orv {
 
 const char* OperatorName(OperatorKind kind) {
-  switch (kind) {
-    case OperatorKind::Simplex:
-      return "Simplex";
-    case OperatorKind::Receptor:
-      return "Receptor";
-    case OperatorKind::Compressor:
-      return "Compressor";
-  }
-  return "";
+  const int index = static_cast<int>(kind);
+  return index >= 0 && index < kOperatorCount ? kOperatorNames[index] : "";
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/Operators.h"
 #include "host/PluginExports.h"
 #include "hostapp/PluginLoader.h"
 
@@ -24,9 +25,7 @@ inline orvhost::PluginEntryPoints LinkedPlugin() {
 }
 
 /// The parameters-handle code that selects the operator named (Simplex, Receptor, Compressor).
-inline uint8_t OperatorCode(const std::string& name) {
-  return name == "Simplex" ? kOrvOperatorSimplex : name == "Receptor" ? kOrvOperatorReceptor : kOrvOperatorCompressor;
-}
+inline uint8_t OperatorCode(const std::string& name) { return orv::OperatorCode(orv::OperatorIndex(name)); }
 
 /// A document whose samples differ from pixel to pixel and plane to plane.
 inline orvhost::Document PatternDocument(int width, int height, int depth) {
