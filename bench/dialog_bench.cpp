@@ -13,6 +13,7 @@
 #include "dialog/OrvRunContext.h"
 #include "dialog/OverviewController.h"
 #include "host/HostRecord.h"
+#include "host/Operators.h"
 #include "host/PixelTransfer.h"
 #include "host/PluginExports.h"
 #include "hostapp/FilterHost.h"
@@ -87,13 +88,11 @@ Session& TheSession() {
   return session;
 }
 
-const char* const kNames[3] = {"Simplex", "Receptor", "Compressor"};
-
 void BM_RecomputeAll(benchmark::State& state) {
   Session& s = TheSession();
   s.Show(static_cast<int>(state.range(0)), 1);
   for (auto _ : state) orv::RecomputeAll(*s.context);
-  state.SetLabel(kNames[state.range(0)]);
+  state.SetLabel(orv::kOperatorNames[state.range(0)]);
 }
 BENCHMARK(BM_RecomputeAll)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -108,7 +107,7 @@ void BM_ViewChange(benchmark::State& state) {
     orv::ViewChange(*s.context);
     left = !left;
   }
-  state.SetLabel(std::string(kNames[state.range(0)]) + " 1:" + std::to_string(state.range(1)));
+  state.SetLabel(std::string(orv::kOperatorNames[state.range(0)]) + " 1:" + std::to_string(state.range(1)));
 }
 BENCHMARK(BM_ViewChange)->ArgsProduct({{0, 1, 2}, {1, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -125,7 +124,8 @@ void BM_ViewChangePhase(benchmark::State& state) {
     if (phase == 2) orv::RenderPreview(c);
   }
   static const char* const kPhases[] = {"read", "operator", "post-processing"};
-  state.SetLabel(std::string(kNames[state.range(0)]) + " 1:" + std::to_string(state.range(1)) + " " + kPhases[phase]);
+  state.SetLabel(std::string(orv::kOperatorNames[state.range(0)]) + " 1:" + std::to_string(state.range(1)) + " " +
+                 kPhases[phase]);
 }
 BENCHMARK(BM_ViewChangePhase)->ArgsProduct({{0, 2}, {1, 4}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -140,7 +140,7 @@ void BM_PostProcessingEdit(benchmark::State& state) {
     orv::RenderPostProcessing(*s.context);
     low = !low;
   }
-  state.SetLabel(kNames[state.range(0)]);
+  state.SetLabel(orv::kOperatorNames[state.range(0)]);
 }
 BENCHMARK(BM_PostProcessingEdit)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -15,17 +15,16 @@ namespace {
 // Operator index: 0 Simplex, 1 Receptor, 2 Compressor. Headless, so the
 // watcher loop sleeps instead of drawing a progress window.
 void BM_RenderSampleScene(benchmark::State& state) {
-  static const char* const kNames[] = {"Simplex", "Receptor", "Compressor"};
   ::unsetenv("DISPLAY");
   const orvhost::Document document = orvhost::ToDocument(
       orvhost::MakeSampleScene(static_cast<int>(state.range(1)), static_cast<int>(state.range(2))), 32);
   for (auto _ : state) {
     orvhost::FilterHost host(document, {});
-    host.SupplyOperator(OperatorCode(kNames[state.range(0)]));
+    host.SupplyOperator(OperatorCode(orv::kOperatorNames[state.range(0)]));
     const auto outcome = orvhost::InvokeFilter(LinkedPlugin(), host, orvhost::RunMode::NoDialog);
     if (outcome.result != 0) state.SkipWithError("render failed");
   }
-  state.SetLabel(kNames[state.range(0)]);
+  state.SetLabel(orv::kOperatorNames[state.range(0)]);
   state.counters["Mpixel/s"] = benchmark::Counter(double(state.range(1)) * state.range(2) * state.iterations() / 1e6,
                                                   benchmark::Counter::kIsRate);
 }
