@@ -13,6 +13,7 @@
 #include "dialog/OrvRunContext.h"
 #include "host/PixelTransfer.h"
 #include "mapping/PostProcessing.h"
+#include "mapping/Pyramid.h"
 #include "mapping/ToneMapper.h"
 #include "preview/ZoomSteps.h"
 
@@ -129,16 +130,6 @@ bool UserStillMoving() {
 
 }  // namespace
 
-OverviewSize OverviewSizeFor(int width, int height, int limit) {
-  int m = std::min(width, height);
-  while (m > limit && m > 1) {
-    width = (width + 1) / 2;
-    height = (height + 1) / 2;
-    m = (m + 1) / 2;
-  }
-  return {width, height};
-}
-
 PreviewLevel PreviewLevelFor(double scale, int deepest) {
   if (!(scale > 0.0) || !std::isfinite(scale)) scale = 1.0;
   // Below 1 the canvas magnifies level 0; above the pyramid's depth the
@@ -163,9 +154,8 @@ void ReadSource(OrvRunContext& context) {
 }
 
 void ChooseOverviewSize(OrvRunContext& context) {
-  const Fl_Widget& navigator = *context.navigator;
-  const int limit = std::max(navigator.w() - Fl::box_dw(navigator.box()), navigator.h() - Fl::box_dh(navigator.box()));
-  const OverviewSize size = OverviewSizeFor(context.Width(), context.Height(), limit);
+  // The navigator shows the overview; its size takes no part in the numbers.
+  const GridSize size = OverviewGrid({context.Width(), context.Height()}, kOverviewLimit);
   if (context.overviewOutput.width() != size.width || context.overviewOutput.height() != size.height) {
     context.overviewOutput.resize(size.width, size.height);
     context.overviewSource.resize(size.width, size.height);

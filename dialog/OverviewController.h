@@ -10,13 +10,6 @@ namespace orv {
 
 // The geometry, as plain functions.
 
-/// The image halved (rounding up) until its smaller side is at most `limit`.
-struct OverviewSize {
-  int width = 0;
-  int height = 0;
-};
-OverviewSize OverviewSizeFor(int width, int height, int limit);
-
 /// The pyramid level k (halvings) a scale s is computed at, and the residual
 /// factor m = s / 2^k left to the canvas. k never exceeds `deepest`, the
 /// number of halvings the pyramid has, and is 0 for scales below 1.

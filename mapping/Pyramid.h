@@ -54,6 +54,11 @@ float* LevelRow(OrvLevelImage& level, int y);
 /// smaller side fits `limit`.
 GridSize OverviewGrid(GridSize image, int limit);
 
+/// The limit every overview run takes: the image-wide data an overview fixes
+/// (the Compressor's tables, the tone curve's frame) must not depend on the
+/// size of a window.
+constexpr int kOverviewLimit = 211;
+
 /// The finest level; throws vigra::PreconditionViolation for an empty pyramid.
 OrvLevelImage& FinestLevel(std::vector<OrvLevelImage>& pyramid);
 const OrvLevelImage& FinestLevel(const std::vector<OrvLevelImage>& pyramid);

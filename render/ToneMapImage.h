@@ -34,9 +34,6 @@ struct ToneMapSettings {
 
 using RgbFloatImage = vigra::BasicImage<vigra::RGBValue<float>>;
 
-/// The size of the overview run, as the plug-in's navigator has it.
-constexpr int kOverviewLimit = 211;
-
 /// dst = tone-mapped src (dst is resized to src's size). An empty source gives
 /// an empty result. NaN and −Inf samples count as the darkest value, +Inf as
 /// the brightest, so every output is finite.

@@ -16,6 +16,7 @@
 
 #include "DialogSession.h"
 #include "host/LinkedPlugin.h"
+#include "mapping/Pyramid.h"
 #include "platform/Display.h"
 #include "preview/CanvasEvents.h"
 #include "preview/ZoomSteps.h"
@@ -51,10 +52,10 @@ TEST(PreviewGeometry, ScalesLevelsPercentagesAndFit) {
     EXPECT_DOUBLE_EQ(level.residual, c.residual) << c.scale;
   }
 
-  const orv::OverviewSize overview = orv::OverviewSizeFor(6000, 4000, 211);
+  const orv::GridSize overview = orv::OverviewGrid({6000, 4000}, orv::kOverviewLimit);
   EXPECT_EQ(overview.width, 188);
   EXPECT_EQ(overview.height, 125);
-  EXPECT_EQ(orv::OverviewSizeFor(4, 4, 211).width, 4);
+  EXPECT_EQ(orv::OverviewGrid({4, 4}, orv::kOverviewLimit).width, 4);
 }
 
 class MainDialog : public DialogSession {};
