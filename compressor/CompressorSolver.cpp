@@ -5,6 +5,7 @@
 #include <vigra/error.hxx>
 
 #include "compressor/LevelGeometry.h"
+#include "mapping/OperatorLevel.h"
 
 namespace orv {
 
@@ -144,15 +145,6 @@ void CascadeSolve(const std::vector<OrvLevelImage>& divergence, std::vector<OrvL
     for (std::int32_t s = 0; s < sweeps; ++s)
       RelaxSweep(solution[k], divergence[k], k, std::size_t(s), poles, recomputePoles);
   }
-}
-
-int OutputLevelIndex(const std::vector<OrvLevelImage>& pyramid) {
-  for (std::size_t k = 0; k < pyramid.size(); ++k) {
-    const OrvLevelImage& level = pyramid[k];
-    if (level.DestinationWidth() == level.SourceWidth() && level.DestinationHeight() == level.SourceHeight())
-      return int(k);
-  }
-  return -1;
 }
 
 void ExtractSolution(const std::vector<OrvLevelImage>& solution, vigra::BasicImage<float>& output) {

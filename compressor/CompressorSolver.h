@@ -39,10 +39,6 @@ void RelaxSweep(OrvLevelImage& solution, const OrvLevelImage& divergence, std::s
 void CascadeSolve(const std::vector<OrvLevelImage>& divergence, std::vector<OrvLevelImage>& solution,
                   const std::vector<std::int32_t>& sweepCounts, PoleTable& poles, bool recomputePoles);
 
-/// Index of the first level, coarsest first, sampled at output resolution
-/// (destination extents equal to source extents); −1 when there is none.
-int OutputLevelIndex(const std::vector<OrvLevelImage>& pyramid);
-
 /// Copies the finest solution, resampled to the output-resolution level, into
 /// `output` without the margins. Throws vigra::PreconditionViolation when no
 /// level is at output resolution or `output` is not the size of its core.

@@ -2,13 +2,20 @@
 
 namespace orv {
 
+int OutputLevelIndex(const std::vector<OrvLevelImage>& levels) {
+  for (std::size_t k = 0; k < levels.size(); ++k) {
+    const OrvLevelImage& level = levels[k];
+    if (level.DestinationWidth() == level.SourceWidth() && level.DestinationHeight() == level.SourceHeight())
+      return int(k);
+  }
+  return -1;
+}
+
 const OrvLevelImage& OperatorLevel(const std::vector<OrvLevelImage>& levels) {
-  for (const OrvLevelImage& level : levels)
-    if (level.SourceWidth() == level.DestinationWidth() && level.SourceHeight() == level.DestinationHeight() &&
-        !level.Empty())
-      return level;
-  vigra_precondition(false, "OperatorLevel(): the level list has no level of the destination size.");
-  return levels.front();  // not reached
+  const int k = OutputLevelIndex(levels);
+  vigra_precondition(k >= 0 && !levels[std::size_t(k)].Empty(),
+                     "OperatorLevel(): the level list has no level of the destination size.");
+  return levels[std::size_t(k)];
 }
 
 }  // namespace orv

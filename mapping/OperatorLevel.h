@@ -8,8 +8,12 @@
 
 namespace orv {
 
-/// The first level, coarsest first, whose source size equals its destination
-/// size. Throws vigra::PreconditionViolation when the list has none.
+/// Index of the first level, coarsest first, whose source size equals its
+/// destination size (the level sampled at output resolution); −1 when there is none.
+int OutputLevelIndex(const std::vector<OrvLevelImage>& levels);
+
+/// That level. Throws vigra::PreconditionViolation when the list has none, or
+/// when it holds no samples.
 const OrvLevelImage& OperatorLevel(const std::vector<OrvLevelImage>& levels);
 
 /// Calls rowFunction(const float* samples, float* output, int count) for every

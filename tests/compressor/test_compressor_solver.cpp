@@ -8,6 +8,7 @@
 
 #include "compressor/CompressorSolver.h"
 #include "compressor/LevelGeometry.h"
+#include "mapping/OperatorLevel.h"
 #include "tests/compressor/TestScenes.h"
 
 using orv::PoleTable;
