@@ -23,6 +23,20 @@ Curve Curve::Flat(double xMin, double xMax, double yMin, double yMax, double y) 
   return curve;
 }
 
+double StraightSegmentValue(const double* x, const double* y, long n, double v) {
+  if (n <= 0) return 0.0;
+  if (n == 1) return y[0];  // a single knot has no slope: constant
+  long k = long(TMath::BinarySearch(Long64_t(n), x, v));
+  k = std::clamp(k, 0L, n - 1);
+  const long j = (v > x[k] && k < n - 1) ? k + 1 : (k == 0 ? 1 : k - 1);
+  return y[k] + (y[k] - y[j]) * (v - x[k]) / (x[k] - x[j]);
+}
+
+namespace {
+
+/// The knots a curve goes through, x strictly increasing: a point at or left
+/// of its predecessor's x gives way, except the last point, which takes the
+/// place of the one before.
 void CurveKnots(const std::vector<Curve::Point>& points, std::vector<double>& x, std::vector<double>& y) {
   x.clear();
   y.clear();
@@ -41,22 +55,14 @@ void CurveKnots(const std::vector<Curve::Point>& points, std::vector<double>& x,
   }
 }
 
-double StraightSegmentValue(const double* x, const double* y, long n, double v) {
-  if (n <= 0) return 0.0;
-  if (n == 1) return y[0];  // a single knot has no slope: constant
-  long k = long(TMath::BinarySearch(Long64_t(n), x, v));
-  k = std::clamp(k, 0L, n - 1);
-  const long j = (v > x[k] && k < n - 1) ? k + 1 : (k == 0 ? 1 : k - 1);
-  return y[k] + (y[k] - y[j]) * (v - x[k]) / (x[k] - x[j]);
-}
-
+/// A new spline through the knots (x strictly increasing) as a curve of this
+/// linkage draws and evaluates it: "Spline", natural cubic ("b2e2") with
+/// kSpline and two knots or more, otherwise straight segments (TSpline1).
 TSpline* NewCurveSpline(std::vector<double>& x, std::vector<double>& y, int linkage) {
   const int n = int(x.size());
   if (linkage != Curve::kStraight && n >= 2) return new TSpline3("Spline", x.data(), y.data(), n, "b2e2", 0.0, 0.0);
   return new TSpline1("Spline", x.data(), y.data(), n);
 }
-
-namespace {
 
 // A natural spline through a steep rise swings past the knots beside it, often out of the chart,
 // where nobody sees the values the owners' tables would take from it. Straight segments stay

@@ -48,12 +48,12 @@ struct Curve {
   /// gives a constant, none gives 0.
   std::function<double(double)> Evaluator() const;
 
-  /// A new spline through CurveKnots(points), as the editor draws it and the
-  /// owners sample it: natural cubic ("b2e2") with linkage kSpline and two
-  /// knots or more, otherwise straight segments. Between the end knots its
-  /// value stays within the view's y range, widened to the knots' y so it
-  /// still goes through every point; beyond them the spline's own
-  /// continuation is left as it is.
+  /// A new spline through the points (one at or left of its predecessor gives
+  /// way), as the editor draws it and the owners sample it: natural cubic
+  /// ("b2e2") with linkage kSpline and two knots or more, otherwise straight
+  /// segments. Between the end knots its value stays within the view's y
+  /// range, widened to the knots' y so it still goes through every point;
+  /// beyond them the spline's own continuation is left as it is.
   TSpline* NewSpline() const;
 
   /// Bin i of `table` becomes the curve at the bin's centre; underflow copies
@@ -82,16 +82,6 @@ struct Curve {
 /// height sends that coordinate to the target's lower edge. Every change of a
 /// curve's frame or view, in the editor and here, maps its points with this.
 Curve::Point MapBetween(const CurveFrame& from, const CurveFrame& to, Curve::Point p);
-
-/// The knots a curve goes through, x strictly increasing: a point at or left
-/// of its predecessor's x gives way, except the last point, which takes the
-/// place of the one before.
-void CurveKnots(const std::vector<Curve::Point>& points, std::vector<double>& x, std::vector<double>& y);
-
-/// A new spline through the knots (x strictly increasing) as a curve of this
-/// linkage draws and evaluates it: "Spline", natural cubic ("b2e2") with
-/// kSpline and two knots or more, otherwise straight segments (TSpline1).
-TSpline* NewCurveSpline(std::vector<double>& x, std::vector<double>& y, int linkage);
 
 /// Straight segments through n knots: y_k + (y_k − y_j)(v − x_k)/(x_k − x_j),
 /// k the last knot not above v (limited to the knots), j the next knot inside

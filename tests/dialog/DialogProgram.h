@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -110,17 +112,22 @@ inline double Spread(const vigra::BRGBImage& image) {
   return std::sqrt(std::max(0.0, square / n - (sum / n) * (sum / n)));
 }
 
-inline void Click(Window window, int x, int y) {
-  Shell("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) +
-        " click 1");
+// The xdotool words that put the pointer at (x, y) of the window.
+inline std::string At(Window window, int x, int y) {
+  return "mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y);
 }
 
-inline void Drag(Window window, int x0, int y, int x1) {
-  const std::string w = std::to_string(window);
-  Shell("xdotool mousemove --window " + w + " " + std::to_string(x0) + " " + std::to_string(y) +
-        " mousedown 1 sleep 0.2 mousemove --window " + w + " " + std::to_string((x0 + x1) / 2) + " " +
-        std::to_string(y) + " sleep 0.2 mousemove --window " + w + " " + std::to_string(x1) + " " + std::to_string(y) +
-        " sleep 0.2 mouseup 1");
+inline void Click(Window window, int x, int y) { Shell("xdotool " + At(window, x, y) + " click 1"); }
+
+// Pressed at (x0, y0), moved through the middle, released at (x1, y1).
+inline void Drag(Window window, int x0, int y0, int x1, int y1) {
+  Shell("xdotool " + At(window, x0, y0) + " mousedown 1 sleep 0.2 " + At(window, (x0 + x1) / 2, (y0 + y1) / 2) +
+        " sleep 0.2 " + At(window, x1, y1) + " sleep 0.2 mouseup 1");
+}
+
+inline std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The preview once it has changed from `before` and stopped changing.

@@ -16,16 +16,7 @@ using namespace orv::test::dialog;
 
 namespace {
 
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void Keys(const std::string& keys) { ShellOutput("xdotool " + keys); }
-
-std::string At(Window window, int x, int y) {
-  return "mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y);
-}
 
 TEST_F(MainDialogProgram, TypedKeyedAndWheeledValuesReachThePreviewAndTheFile) {
   struct Edit {
@@ -76,11 +67,9 @@ TEST_F(MainDialogProgram, CurvePointsGoWhereTheyArePressed) {
   const Window window = screen.FindDialog(60);
   ASSERT_NE(window, 0u);
   const vigra::BRGBImage before = AwaitNewPreview(screen, window, vigra::BRGBImage(kPreview.w, kPreview.h));
-  const std::string w = std::to_string(window);
   Keys(At(window, 165, 330) + " click 1");  // above the straight default curve: a new point
   const vigra::BRGBImage added = AwaitNewPreview(screen, window, before);
-  Keys(At(window, 295, 323) + " mousedown 1 sleep 0.2 " + At(window, 295, 360) + " sleep 0.2 " + At(window, 295, 400) +
-       " sleep 0.2 mouseup 1");
+  Drag(window, 295, 323, 295, 400);
   const vigra::BRGBImage pulled = AwaitNewPreview(screen, window, added);
   EXPECT_GT(MeanDifference(pulled, added), 0.5);
   SaveShot(screen, window, "curve-end-point.png");

@@ -46,7 +46,7 @@ TEST_F(MainDialogProgram, TabsSlidersAndOkRenderWhatThePreviewShows) {
   SaveShot(screen, window, "dialog-receptor.png");
 
   // The Receptor's Compression slider, dragged and released.
-  Drag(window, 143, 312, 200);
+  Drag(window, 143, 312, 200, 312);
   const vigra::BRGBImage moved = AwaitNewPreview(screen, window, receptor);
   EXPECT_GT(MeanDifference(moved, receptor), 1.0) << "releasing the slider recomputes the preview";
   SaveShot(screen, window, "dialog-receptor-moved.png");
@@ -220,11 +220,6 @@ int ReportXError(Display*, XErrorEvent* error) {
   return 0;
 }
 
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // What OK stores, the next run without dialog repeats and the next dialog
 // shows again; Defaults brings back the first look.
 TEST_F(MainDialogProgram, OkStoresTheSettingsThatTheNextRunsUse) {
@@ -243,7 +238,7 @@ TEST_F(MainDialogProgram, OkStoresTheSettingsThatTheNextRunsUse) {
     Shell("xdotool windowmove " + std::to_string(window) + " 60 40 windowsize " + std::to_string(window) + " 1100 720");
     Click(window, kTabX[1], kTabY);
     const vigra::BRGBImage receptor = AwaitNewPreview(screen, window, fresh);
-    Drag(window, 143, 312, 200);
+    Drag(window, 143, 312, 200, 312);
     const vigra::BRGBImage moved = AwaitNewPreview(screen, window, receptor);
     Click(window, kFitX, kFitY);
     PointerAway();
