@@ -2,7 +2,6 @@
 
 #include <FL/Fl.H>
 
-#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -171,8 +170,6 @@ void OrvRunContext::ApplyDefaults() {
   stage.ResetStage();
   operatorTabs->ResetAll();
   operatorTabs->SelectOperator(OrvellineUI::kCompressor);
-  const char* autoLevels = std::getenv("ORVELLINE_AUTO_LEVELS");
-  autoLevels_ = autoLevels && std::string(autoLevels) == "1";
 }
 
 void OrvRunContext::ApplyHostOperatorRequest() {

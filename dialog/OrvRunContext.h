@@ -2,9 +2,8 @@
 // Everything one run owns: the main window with its widgets (the operator
 // panels are widgets and also the operators), the overview and preview images
 // and level lists, the output tables and display transform, and the mapping
-// stage with the source pyramid. Created at the start of the dialog run or of
-// the render without dialog, destroyed before that function returns; the run
-// without dialog builds the same window and never shows it.
+// stage with the source pyramid. Created at the start of the dialog run and
+// destroyed before it returns; the run without dialog needs none of it.
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Light_Button.H>
@@ -46,10 +45,6 @@ class OrvRunContext {
   /// The defaults of a fresh run: window size (also its minimum), Load on,
   /// scale 1, stage and operator defaults, the Compressor tab.
   void ApplyDefaults();
-
-  /// A run without dialog applies "Auto" to the post-processing after the
-  /// overview (ORVELLINE_AUTO_LEVELS=1, read by ApplyDefaults).
-  bool AutoLevels() const { return autoLevels_; }
 
   OrvMappingStage& Stage() { return stage; }
   const OrvMappingStage& Stage() const { return stage; }
@@ -124,5 +119,4 @@ class OrvRunContext {
 
   int width_ = 0;
   int height_ = 0;
-  bool autoLevels_ = false;
 };

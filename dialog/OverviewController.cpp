@@ -12,6 +12,7 @@
 
 #include "dialog/OrvRunContext.h"
 #include "host/PixelTransfer.h"
+#include "host/TileRender.h"
 #include "mapping/PostProcessing.h"
 #include "mapping/Pyramid.h"
 #include "mapping/ToneMapper.h"
@@ -367,6 +368,10 @@ void SyncNavigatorFrame(OrvRunContext& context) {
   navigator.SetFrame(canvas.ScrollX() / vw, canvas.ScrollY() / vh, canvas.VisibleWidth() / vw,
                      canvas.VisibleHeight() / vh);
   navigator.ShowFrame();
+}
+
+void RenderFinal(OrvRunContext& context, int threads) {
+  MapFullImage(context.Stage(), context.Colours(), context.Operators().Snapshot(), threads);
 }
 
 void ResetToDefaults(OrvRunContext& context) {

@@ -52,6 +52,9 @@ void PreviewResized(OrvRunContext& context);
 void FollowCanvasZoom(OrvRunContext& context, double zoom);
 /// The navigator frame shown on the part of the picture the preview shows.
 void SyncNavigatorFrame(OrvRunContext& context);
+/// The final render of what the dialog shows, with the operators as the
+/// previews ran them.
+void RenderFinal(OrvRunContext& context, int threads = 0);
 /// The Defaults button.
 void ResetToDefaults(OrvRunContext& context);
 

@@ -24,39 +24,18 @@ constexpr double kMaxScale = 1024;
 
 int Clamped(int64_t value, int64_t low, int64_t high) { return static_cast<int>(std::clamp(value, low, high)); }
 
-bool IsFile(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
-}
-
 // A file is there but holds no settings document (edited by hand, cut short).
-bool Unreadable(const std::string& path) { return IsFile(path) && !ReadSettingsDocument(path); }
-
-// A message with one or two file names in it.
-std::string Formatted(const char* format, const std::string& path, const std::string& other = {}) {
-  std::vector<char> text(std::snprintf(nullptr, 0, format, path.c_str(), other.c_str()) + 1);
-  std::snprintf(text.data(), text.size(), format, path.c_str(), other.c_str());
-  return text.data();
+bool Unreadable(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error) && !ReadSettingsDocument(path);
 }
 
 }  // namespace
 
 void LoadSettings(OrvRunContext& context) {
   context.ApplyDefaults();
-  const std::string path = SettingsPath();
-  if (const auto document = ReadSettingsDocument(path))
-    ApplySettings(context, *document);
-  else if (IsFile(path))
-    std::fprintf(stderr, "Orvelline: %s\n", UnreadableMessage(path).c_str());
+  if (const auto document = ReadStoredSettings()) ApplySettings(context, *document);
 }
-
-std::string UnreadableMessage(const std::string& path) {
-  return Formatted(_("The settings in \"%s\" cannot be read: the defaults are used, and OK keeps a copy of the file "
-                     "as \"%s\"."),
-                   path, UnreadableCopyPath(path));
-}
-
-std::string UnreadableCopyPath(const std::string& path) { return path + ".unreadable"; }
 
 void ApplySettings(OrvRunContext& context, const SettingsObject& document) {
   if (const auto load = IntegerMember(document, "load")) context.loadToggle->value(*load != 0);
@@ -99,11 +78,6 @@ SettingsObject CollectSettings(const OrvRunContext& context) {
   context.stage.SaveStage(document);
   context.operatorTabs->AppendEnvelope(document);
   return document;
-}
-
-std::string WriteFailureMessage(const std::string& path) {
-  return Formatted(_("Can't write to file \"%s\".\nDoes the file exist?\nDo you have permission to write to the file?"),
-                   path);
 }
 
 bool SaveSettings(const OrvRunContext& context) {

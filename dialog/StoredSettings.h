@@ -3,7 +3,7 @@
 // written back only when the user confirms the dialog.
 #include <string>
 
-#include "dialog/SettingsDocument.h"
+#include "platform/SettingsDocument.h"
 
 class OrvRunContext;
 
@@ -14,12 +14,6 @@ namespace orv {
 /// not parse is reported on stderr (UnreadableMessage). The caller holds the
 /// context not ready and wires the handlers afterwards.
 void LoadSettings(OrvRunContext& context);
-
-/// What the user is told about a settings file that is there but cannot be read.
-std::string UnreadableMessage(const std::string& path);
-
-/// Where SaveSettings keeps a copy of an unreadable settings file before replacing it.
-std::string UnreadableCopyPath(const std::string& path);
 
 /// Applies a settings document over the current state: "load" sets the Load
 /// toggle, and only with the toggle on are geometry, scale, stage and
@@ -35,8 +29,5 @@ SettingsObject CollectSettings(const OrvRunContext& context);
 /// file is kept, the user is told (an alert, or stderr without a display)
 /// and the result is false; the run goes on either way.
 bool SaveSettings(const OrvRunContext& context);
-
-/// What the user is told when the settings file cannot be written.
-std::string WriteFailureMessage(const std::string& path);
 
 }  // namespace orv

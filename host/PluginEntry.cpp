@@ -5,9 +5,9 @@
 #include "dialog/AboutWindow.h"
 #include "host/HostRecord.h"
 #include "host/PluginExports.h"
+#include "host/RenderWithoutDialog.h"
 #include "host/ResultCodes.h"
 #include "host/RunLifecycle.h"
-#include "host/TileRender.h"
 #include "platform/i18n.h"
 
 OrvFilterRecord* gFilterRecord = nullptr;
@@ -70,7 +70,7 @@ int32_t DoStart(void) {
   if (showDialog)
     orv::RunDialog();
   else
-    orv::MapFullImage(nullptr);
+    orv::RenderWithoutDialog();
   Fl::unlock();
 
   if (basic) basic->releaseSuite(ORV_CHANNEL_PORTS_SUITE, ORV_CHANNEL_PORTS_SUITE_VERSION);

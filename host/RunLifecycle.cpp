@@ -140,7 +140,7 @@ void RunDialog() {
       context->window->hide();
       // A failed save is reported and keeps the old file; the render still runs.
       SaveSettings(*context);
-      MapFullImage(context.get());
+      RenderFinal(*context);
       return;
     }
   } catch (...) {

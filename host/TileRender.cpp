@@ -9,13 +9,11 @@
 #include <memory>
 #include <new>
 
-#include "dialog/OrvRunContext.h"
-#include "dialog/OverviewController.h"
 #include "host/HostRecord.h"
 #include "host/PixelTransfer.h"
 #include "host/RenderMonitor.h"
 #include "host/ResultCodes.h"
-#include "mapping/ToneMapper.h"
+#include "mapping/OrvMappingStage.h"
 #include "platform/i18n.h"
 
 namespace orv {
@@ -46,35 +44,35 @@ int RenderThreads() {
 
 void SetRenderThreads(int threads) { gRenderThreads.store(threads > 0 ? threads : 0); }
 
-void MapFullImage(OrvRunContext* context, int threads) {
+void ReportingFailures(const std::function<void()>& work) {
   try {
+    work();
+  } catch (const std::bad_alloc&) {
+    std::cout << "exception." << std::endl;
+    SetResult(kResultOutOfMemory);
+  } catch (...) {
+    std::cout << "exception." << std::endl;
+    SetResult(kResultFailed);
+  }
+}
+
+void MapFullImage(const OrvMappingStage& stage, const ColourTables& colours, const ToneMapper& mapper, int threads) {
+  ReportingFailures([&] {
     if (!DocumentIsSupported()) {
       SetResult(kResultBadMode);
       return;
-    }
-    std::unique_ptr<OrvRunContext> ownContext;
-    if (!context) {
-      ownContext = std::make_unique<OrvRunContext>();
-      context = ownContext.get();
-      const OrvRect32 rect = FilterRect();
-      context->SetUp(rect.right - rect.left, rect.bottom - rect.top);
-      ReadSource(*context);
-      AnalyseOverview(*context);
-      if (context->AutoLevels()) context->Operators().ActivePanel().ApplyAutoLevels();
-      RenderOverview(*context);
     }
     SetResult(kResultOk);
 
     const OrvRect32 rect = FilterRect();
     const TileGrid grid{rect.right - rect.left, rect.bottom - rect.top};
     const int total = grid.Count();
-    // Everything the workers read, taken now: no worker touches a widget.
     TileRenderInputs inputs;
-    inputs.pyramid = &context->Stage().Levels();
-    inputs.options = context->Stage().Options();
+    inputs.pyramid = &stage.Levels();
+    inputs.options = stage.Options();
     inputs.image = {grid.width, grid.height};
-    inputs.mapper = context->Operators().Snapshot();
-    inputs.colours = &context->Colours();
+    inputs.mapper = mapper;
+    inputs.colours = &colours;
     std::unique_ptr<RenderMonitor> monitor = MakeRenderMonitor(total);
 
     std::atomic<int> next{0};
@@ -124,13 +122,7 @@ void MapFullImage(OrvRunContext* context, int threads) {
 
     monitor->Finish();
     if (failure) std::rethrow_exception(failure);
-  } catch (const std::bad_alloc&) {
-    std::cout << "exception." << std::endl;
-    SetResult(kResultOutOfMemory);
-  } catch (...) {
-    std::cout << "exception." << std::endl;
-    SetResult(kResultFailed);
-  }
+  });
 }
 
 }  // namespace orv

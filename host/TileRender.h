@@ -1,20 +1,30 @@
 #pragma once
 // The final render: the filter rectangle in 300 × 300 tiles on (processors + 1)
 // threads, while the host's thread watches progress and Cancel.
-#include "mapping/TileGrid.h"
+#include <functional>
 
-class OrvRunContext;
+#include "mapping/ColourTables.h"
+#include "mapping/TileGrid.h"
+#include "mapping/ToneMapper.h"
+
+class OrvMappingStage;
 
 namespace orv {
 
 /// True for documents the filter works on; otherwise says why on stderr.
 bool DocumentIsSupported();
 
-/// Renders every tile of the filter rectangle with the given context, or with a
-/// context of its own built from the stored settings when none is given, on
-/// `threads` threads (0: RenderThreads()). The output does not depend on the
-/// number of threads, nor on how many OpenMP actually grants.
-void MapFullImage(OrvRunContext* context, int threads = 0);
+/// Renders every tile of the filter rectangle from the source pyramid of
+/// `stage` with `mapper`, written through the output tables of `colours`, on
+/// `threads` threads (0: RenderThreads()), while the host's thread shows
+/// progress and watches Cancel. The output does not depend on the number of
+/// threads, nor on how many OpenMP actually grants. Failures end up in the
+/// host's result word.
+void MapFullImage(const OrvMappingStage& stage, const ColourTables& colours, const ToneMapper& mapper, int threads = 0);
+
+/// Runs `work`; a failure it throws becomes the host's result word (out of
+/// memory, or failed) instead of leaving the plug-in.
+void ReportingFailures(const std::function<void()>& work);
 
 /// The thread count of renders that name none: processors + 1 unless set;
 /// setting 0 restores that.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "image/LogLuminanceHistogram.h"
+#include "mapping/AutoLevels.h"
 #include "mapping/PostProcessing.h"
 
 namespace orv {
@@ -30,7 +31,8 @@ std::unique_ptr<TH1D> MakeCurveTable(const TH1D& luminanceHistogram, double a, d
   return table;
 }
 
-std::shared_ptr<const TH1D> FrameToneCurve(PostProcessingParameters& p, const vigra::BasicImage<float>& overview) {
+std::shared_ptr<const TH1D> FrameToneCurve(PostProcessingParameters& p, const vigra::BasicImage<float>& overview,
+                                           bool autoLevels) {
   const OutputRange range = MeasureOutput(overview);
   LogLuminanceHistogram histogram;
   FillLuminanceHistogram(*histogram.Histogram(), overview, range);
@@ -39,6 +41,7 @@ std::shared_ptr<const TH1D> FrameToneCurve(PostProcessingParameters& p, const vi
     curve.Reframe(range.dataMin, curve.yMin, range.dataMax, curve.yMax);
     curve.Stretch(p.black * range.dataMin, curve.yMin, p.white * range.dataMax, curve.yMax);
   }
+  if (autoLevels) p = AutoLevels(*histogram.Histogram(), p);
   const double a = curve.points.empty() ? curve.view.x1 : curve.points.front().x;
   const double b = curve.points.empty() ? curve.view.x2 : curve.points.back().x;
   std::shared_ptr<TH1D> table = MakeCurveTable(*histogram.Histogram(), a, b);

@@ -35,8 +35,10 @@ struct PostProcessingParameters;
 /// output's range (end points at black · minimum and white · maximum; an
 /// output without contrast leaves the curve alone), and the table the render
 /// reads, spanning the curve's end points with as many bins as the luminance
-/// histogram of the output has between them. `parameters` is framed in place.
+/// histogram of the output has between them. With `autoLevels` black, white and
+/// curve are then chosen from that histogram ("Auto"). `parameters` is framed
+/// (and chosen) in place.
 std::shared_ptr<const TH1D> FrameToneCurve(PostProcessingParameters& parameters,
-                                           const vigra::BasicImage<float>& overview);
+                                           const vigra::BasicImage<float>& overview, bool autoLevels = false);
 
 }  // namespace orv

@@ -2,27 +2,15 @@
 
 #include <omp.h>
 
-#include <functional>
-#include <memory>
 #include <vector>
 
-#include "compressor/CompressorOperator.h"
-#include "host/Operators.h"
-#include "mapping/SimplexOperator.h"
 #include "mapping/SourceStatistics.h"
 #include "mapping/TileGrid.h"
 #include "mapping/ToneCurve.h"
+#include "render/RenderPlan.h"
 
 namespace orv {
-
-const char* OperatorName(OperatorKind kind) {
-  const int index = static_cast<int>(kind);
-  return index >= 0 && index < kOperatorCount ? kOperatorNames[index] : "";
-}
-
 namespace {
-
-using Apply = std::function<void(vigra::BasicImage<float>&, const std::vector<OrvLevelImage>&, bool overview)>;
 
 // The pyramid of the source's log2 luminance, and its statistics.
 std::vector<OrvLevelImage> SourcePyramid(const RgbFloatImage& src, const PyramidOptions& options,
@@ -52,36 +40,7 @@ void ToneMapImage(RgbFloatImage& dst, const RgbFloatImage& src, const ToneMapSet
   SourceStatistics statistics;
   const std::vector<OrvLevelImage> pyramid = SourcePyramid(src, options, statistics);
   const GridSize image{int(src.width()), int(src.height())};
-
-  CompressorParameters compressor = settings.compressor;
-  compressor.SetLuminanceRange(statistics.minimum, statistics.maximum);
-  CompressorTables tables;
-  Apply apply;
-  switch (settings.kind) {
-    case OperatorKind::Simplex:
-      apply = [](auto& output, const auto& levels, bool) { ApplySimplex(output, levels); };
-      break;
-    case OperatorKind::Receptor:
-      apply = [&](auto& output, const auto& levels, bool) {
-        ApplyReceptor(output, levels, settings.receptor, statistics);
-      };
-      break;
-    case OperatorKind::Compressor:
-      apply = [&](auto& output, const auto& levels, bool overview) {
-        ApplyCompressor(output, levels, compressor, statistics, tables, overview);
-      };
-      break;
-  }
-
-  // The overview fixes what every tile shares; the Compressor's pole values
-  // are taken there when the panorama closes an edge.
-  const GridSize size = OverviewGrid(image, kOverviewLimit);
-  vigra::BasicImage<float> overview(size.width, size.height);
-  tables.recomputePoles = options.BorderMode() != 0;
-  apply(overview, CutRegion(pyramid, options, size, {0, 0}, size), true);
-  tables.recomputePoles = false;
-  PostProcessingParameters post = settings.post;
-  const std::shared_ptr<const TH1D> curveTable = FrameToneCurve(post, overview);
+  const ToneMapper mapper = PrepareRender(settings, pyramid, statistics, image);
 
   const TileGrid grid{image.width, image.height};
   const int threads = settings.threads > 0 ? settings.threads : omp_get_max_threads();
@@ -90,13 +49,13 @@ void ToneMapImage(RgbFloatImage& dst, const RgbFloatImage& src, const ToneMapSet
     const GridPoint origin{grid.TileX(index), grid.TileY(index)};
     const GridSize tile{grid.TileWidth(origin.x), grid.TileHeight(origin.y)};
     vigra::BasicImage<float> mapped(tile.width, tile.height);
-    apply(mapped, CutRegion(pyramid, options, image, origin, tile), false);
+    mapper.apply(mapped, CutRegion(pyramid, options, image, origin, tile));
     std::vector<float> source(3 * std::size_t(tile.width)), rgb(source.size());
     for (int j = 0; j < tile.height; ++j) {
       const vigra::RGBValue<float>* row = &src(origin.x, origin.y + j);
       for (int i = 0; i < tile.width; ++i)
         for (int k = 0; k < 3; ++k) source[3 * std::size_t(i) + k] = LinearSample(row[i][k]);
-      MapToOutput(*curveTable, post.saturation, &mapped(0, j), source.data(), rgb.data(), tile.width);
+      MapToOutput(*mapper.curveTable, mapper.saturation, &mapped(0, j), source.data(), rgb.data(), tile.width);
       vigra::RGBValue<float>* out = &dst(origin.x, origin.y + j);
       for (int i = 0; i < tile.width; ++i)
         for (int k = 0; k < 3; ++k) out[i][k] = rgb[3 * std::size_t(i) + k] / 65535.0f;

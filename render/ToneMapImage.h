@@ -10,24 +10,12 @@
 #include <vigra/basicimage.hxx>
 #include <vigra/rgbvalue.hxx>
 
-#include "compressor/CompressorParameters.h"
-#include "mapping/PostProcessing.h"
-#include "mapping/Pyramid.h"
-#include "mapping/ReceptorOperator.h"
+#include "render/RenderParameters.h"
 
 namespace orv {
 
-enum class OperatorKind { Simplex, Receptor, Compressor };
-
-const char* OperatorName(OperatorKind kind);
-
 /// Everything the mapping takes; the defaults are the plug-in's.
-struct ToneMapSettings {
-  OperatorKind kind = OperatorKind::Compressor;
-  ReceptorParameters receptor;
-  CompressorParameters compressor;
-  PostProcessingParameters post;
-  PyramidOptions pyramid;
+struct ToneMapSettings : RenderParameters {
   /// Threads for the tiles; 0: as many as OpenMP offers.
   int threads = 0;
 };

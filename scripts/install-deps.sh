@@ -3,7 +3,8 @@
 # Idempotent and non-interactive; safe to run again. clang and its OpenMP
 # runtime serve the thread-sanitizer build of the tile render; clang-format keeps
 # the layout of the sources alike. GIMP (its gimp-console-2.10 runs headless) and
-# its plug-in headers serve the GIMP plug-in and its batch test.
+# its plug-in headers serve the GIMP plug-in and its batch test; gdb watches
+# that a run without dialog builds no widget.
 set -euo pipefail
 
 packages=(
@@ -21,6 +22,7 @@ packages=(
   xvfb xauth xdotool x11-apps imagemagick
   libopenimageio-dev openimageio-tools
   ccache
+  gdb
   clang-14 libomp-14-dev clang-format-14
   gimp libgimp2.0-dev
 )

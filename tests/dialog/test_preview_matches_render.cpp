@@ -79,7 +79,7 @@ TEST_F(PreviewMatchesRender, AtFullSizeAndAtCoarserScalesForEveryOperator) {
     orv::RecomputeAll(*context);
     View(1, 0.3, 0.1);
     ASSERT_EQ(context->previewDisplay.width(), context->previewSize.width) << "one display pixel per image pixel";
-    orv::MapFullImage(context.get());
+    orv::RenderFinal(*context);
     ASSERT_EQ(*host->ResultWord(), 0);
     const Difference full = Compare(1);
     std::printf("%s: 1:1 mean %.5f max %.5f stops\n", names[op], full.mean, full.max);

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "dialog/SettingsDocument.h"
+#include "platform/SettingsDocument.h"
 
 namespace fs = std::filesystem;
 

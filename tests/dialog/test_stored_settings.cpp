@@ -23,6 +23,7 @@
 #include "DialogSession.h"
 #include "dialog/StoredSettings.h"
 #include "host/LinkedPlugin.h"
+#include "host/RenderWithoutDialog.h"
 #include "host/TileRender.h"
 #include "platform/Display.h"
 
@@ -323,11 +324,8 @@ TEST_F(StoredSettings, AnUnreadableFileIsReportedAndKeptWhenOkReplacesIt) {
   EXPECT_EQ(FileText(copy), broken);
 }
 
-// Every panel changed, curves edited, panorama on: what OK saves, the next run
-// loads and saves again byte for byte, and renders the same image with it.
-TEST_F(StoredSettings, ARoundTripOfAChangedStateRendersTheSameImage) {
-  OpenPattern();
-  const SettingsObject defaults = orv::CollectSettings(*context);
+// Every panel changed, curves edited, panorama on.
+SettingsObject ChangedSettings(const SettingsObject& defaults) {
   SettingsObject changed = defaults;
   changed["scale"] = 2.0;
   changed["360 Pano"] = 1;
@@ -352,6 +350,15 @@ TEST_F(StoredSettings, ARoundTripOfAChangedStateRendersTheSameImage) {
   compressor["ContrastIntensityCurve"] = {0.0, 0.5, 1.0, 1.0};
   compressor["Smoothing"] = 2.5;
   compressor["SmoothingCurve"] = {0.0, 0.2, 1.0, 0.8};
+  return changed;
+}
+
+// Every panel changed, curves edited, panorama on: what OK saves, the next run
+// loads and saves again byte for byte, and renders the same image with it.
+TEST_F(StoredSettings, ARoundTripOfAChangedStateRendersTheSameImage) {
+  OpenPattern();
+  const SettingsObject defaults = orv::CollectSettings(*context);
+  const SettingsObject changed = ChangedSettings(defaults);
   Store(changed);
 
   auto renders = [&] {
@@ -359,7 +366,7 @@ TEST_F(StoredSettings, ARoundTripOfAChangedStateRendersTheSameImage) {
     for (int op : {OrvellineUI::kSimplex, OrvellineUI::kReceptor, OrvellineUI::kCompressor}) {
       context->Operators().SelectOperator(op);
       orv::RecomputeAll(*context);
-      orv::MapFullImage(context.get());
+      orv::RenderFinal(*context);
       EXPECT_EQ(*host->ResultWord(), 0);
       std::vector<float> values;
       const orvhost::Document& out = host->Output();
@@ -387,6 +394,53 @@ TEST_F(StoredSettings, ARoundTripOfAChangedStateRendersTheSameImage) {
   EXPECT_EQ(FileText(Path()), first);
   const auto secondImages = renders();
   for (int op = 0; op < 3; ++op) EXPECT_TRUE(firstImages[op] == secondImages[op]) << "operator " << op;
+}
+
+// The run without dialog builds no window, yet renders with the stored
+// settings exactly what the dialog renders once it has loaded them.
+TEST_F(StoredSettings, TheRunWithoutDialogRendersWhatTheDialogWould) {
+  OpenPattern();
+  const SettingsObject defaults = orv::CollectSettings(*context);
+  auto pixels = [&] {
+    std::vector<float> values;
+    const orvhost::Document& out = host->Output();
+    for (int k = 0; k < 3; ++k)
+      for (int y = 0; y < out.Height(); ++y)
+        for (int x = 0; x < out.Width(); ++x) values.push_back(out.Value(k, x, y));
+    return values;
+  };
+  struct Case {
+    const char* what;
+    SettingsObject document;
+    bool autoLevels;
+  };
+  std::vector<Case> cases;
+  SettingsObject notLoaded = ChangedSettings(defaults);
+  notLoaded["load"] = 0;
+  cases.push_back({"Load off", notLoaded, false});
+  for (const char* name : {"Simplex", "Receptor", "Compressor"})
+    for (bool autoLevels : {false, true}) {
+      SettingsObject document = ChangedSettings(defaults);
+      document["Orvelline"]["Active"] = name;
+      cases.push_back({name, document, autoLevels});
+    }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + (c.autoLevels ? " with Auto" : ""));
+    Store(c.document);
+    orv::test::ScopedEnv autoLevels("ORVELLINE_AUTO_LEVELS", c.autoLevels ? "1" : "");
+    OpenPattern();
+    if (c.autoLevels) {
+      context->Operators().ActivePanel().ApplyAutoLevels();
+      orv::RenderOverview(*context);
+    }
+    orv::RenderFinal(*context);
+    ASSERT_EQ(*host->ResultWord(), 0);
+    const std::vector<float> dialog = pixels();
+    context.reset();
+    orv::RenderWithoutDialog();
+    ASSERT_EQ(*host->ResultWord(), 0);
+    EXPECT_TRUE(pixels() == dialog);
+  }
 }
 
 }  // namespace

@@ -24,6 +24,20 @@ std::optional<SettingsObject> ReadSettingsDocument(const std::string& path);
 /// values nested deeper than any settings document are left out.
 std::optional<SettingsObject> ParseSettingsDocument(const std::string& text);
 
+/// The document in the settings file SettingsPath(), or nothing when there
+/// is none; a file that is there but cannot be read is reported on stderr
+/// (UnreadableMessage) and also gives nothing.
+std::optional<SettingsObject> ReadStoredSettings();
+
+/// What the user is told about a settings file that is there but cannot be read.
+std::string UnreadableMessage(const std::string& path);
+
+/// Where saving keeps a copy of an unreadable settings file before replacing it.
+std::string UnreadableCopyPath(const std::string& path);
+
+/// What the user is told when the settings file cannot be written.
+std::string WriteFailureMessage(const std::string& path);
+
 /// Writes the document to a temporary file in the same folder and renames it
 /// over `path`; on failure the old file is untouched and the result is false.
 bool WriteSettingsDocument(const std::string& path, const SettingsObject& document);

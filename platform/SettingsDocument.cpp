@@ -1,4 +1,4 @@
-#include "dialog/SettingsDocument.h"
+#include "platform/SettingsDocument.h"
 
 #include <FL/Fl_Preferences.H>
 #include <fcntl.h>
@@ -14,6 +14,8 @@
 #include <set>
 #include <sstream>
 #include <vector>
+
+#include "platform/i18n.h"
 
 namespace orv {
 namespace {
@@ -241,6 +243,13 @@ bool WriteAtomically(const std::string& path, const std::string& text) {
   return ok;
 }
 
+// A message with one or two file names in it.
+std::string Formatted(const char* format, const std::string& path, const std::string& other = {}) {
+  std::vector<char> text(std::snprintf(nullptr, 0, format, path.c_str(), other.c_str()) + 1);
+  std::snprintf(text.data(), text.size(), format, path.c_str(), other.c_str());
+  return text.data();
+}
+
 }  // namespace
 
 std::string SettingsPath() {
@@ -291,6 +300,28 @@ bool WriteSettingsDocument(const std::string& path, const SettingsObject& docume
   std::ostringstream out;
   WriteFormatted(out, document);
   return WriteAtomically(path, out.str());
+}
+
+std::optional<SettingsObject> ReadStoredSettings() {
+  const std::string path = SettingsPath();
+  std::optional<SettingsObject> document = ReadSettingsDocument(path);
+  std::error_code error;
+  if (!document && std::filesystem::is_regular_file(path, error))
+    std::fprintf(stderr, "Orvelline: %s\n", UnreadableMessage(path).c_str());
+  return document;
+}
+
+std::string UnreadableMessage(const std::string& path) {
+  return Formatted(_("The settings in \"%s\" cannot be read: the defaults are used, and OK keeps a copy of the file "
+                     "as \"%s\"."),
+                   path, UnreadableCopyPath(path));
+}
+
+std::string UnreadableCopyPath(const std::string& path) { return path + ".unreadable"; }
+
+std::string WriteFailureMessage(const std::string& path) {
+  return Formatted(_("Can't write to file \"%s\".\nDoes the file exist?\nDo you have permission to write to the file?"),
+                   path);
 }
 
 void WriteFormatted(std::ostream& out, const SettingsObject& value) { WriteValue(out, value, 0); }

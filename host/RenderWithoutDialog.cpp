@@ -1,0 +1,61 @@
+#include "host/RenderWithoutDialog.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "host/HostRecord.h"
+#include "host/PixelTransfer.h"
+#include "host/ResultCodes.h"
+#include "host/TileRender.h"
+#include "mapping/ColourTables.h"
+#include "mapping/OrvMappingStage.h"
+#include "platform/SettingsDocument.h"
+#include "render/RenderPlan.h"
+
+namespace orv {
+namespace {
+
+// The defaults, then the stored document when its Load toggle is on: the
+// stage takes the profile and panorama switches, the operators their
+// parameters. An operator the host asks for outranks the stored one.
+RenderParameters StoredParameters(OrvMappingStage& stage) {
+  stage.ResetStage();
+  StoredOperators operators;
+  if (const auto document = ReadStoredSettings()) {
+    const auto load = IntegerMember(*document, "load");
+    if (!load || *load != 0) {
+      stage.LoadStage(*document);
+      ReadStoredOperators(*document, operators);
+    }
+  }
+  const int requested = HostOperatorRequest();
+  RenderParameters parameters = operators.For(requested >= 0 ? OperatorKind(requested) : operators.active);
+  parameters.pyramid = stage.Options();
+  const char* autoLevels = std::getenv("ORVELLINE_AUTO_LEVELS");
+  parameters.autoLevels = autoLevels && std::string(autoLevels) == "1";
+  return parameters;
+}
+
+}  // namespace
+
+void RenderWithoutDialog(int threads) {
+  ReportingFailures([threads] {
+    if (!DocumentIsSupported()) {
+      SetResult(kResultBadMode);
+      return;
+    }
+    const OrvRect32 rect = FilterRect();
+    const GridSize image{rect.right - rect.left, rect.bottom - rect.top};
+    // Declared before the stage, whose profile signal rebuilds them.
+    ColourTables colours;
+    OrvMappingStage stage;
+    stage.profileChanged.connect([&colours](const std::string& path) { RebuildColourTables(path, colours); });
+    const RenderParameters parameters = StoredParameters(stage);
+    stage.BuildPyramid(image.width, image.height);
+    ReadChannelLevel(stage);
+    const ToneMapper mapper = PrepareRender(parameters, stage.Levels(), stage.Statistics(), image);
+    MapFullImage(stage, colours, mapper, threads);
+  });
+}
+
+}  // namespace orv

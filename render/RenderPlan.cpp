@@ -1,0 +1,53 @@
+#include "render/RenderPlan.h"
+
+#include <memory>
+
+#include "compressor/CompressorOperator.h"
+#include "mapping/AutoLevels.h"
+#include "mapping/SimplexOperator.h"
+#include "mapping/ToneCurve.h"
+
+namespace orv {
+
+ToneMapper PrepareRender(const RenderParameters& parameters, const std::vector<OrvLevelImage>& pyramid,
+                         const SourceStatistics& statistics, GridSize image, int overviewLimit) {
+  using Levels = std::vector<OrvLevelImage>;
+  const GridSize size = OverviewGrid(image, overviewLimit);
+  vigra::BasicImage<float> overview(size.width, size.height);
+  const Levels overviewLevels = CutRegion(pyramid, parameters.pyramid, size, {0, 0}, size);
+
+  ToneMapper mapper;
+  switch (parameters.kind) {
+    case OperatorKind::Simplex:
+      mapper.apply = [](vigra::BasicImage<float>& output, const Levels& levels) { ApplySimplex(output, levels); };
+      break;
+    case OperatorKind::Receptor:
+      mapper.apply = [receptor = parameters.receptor, statistics](vigra::BasicImage<float>& output,
+                                                                  const Levels& levels) {
+        ApplyReceptor(output, levels, receptor, statistics);
+      };
+      break;
+    case OperatorKind::Compressor: {
+      CompressorParameters compressor = parameters.compressor;
+      compressor.SetLuminanceRange(statistics.minimum, statistics.maximum);
+      // The overview fills the tables; the Compressor's pole values are taken
+      // there when the panorama closes an edge. The tiles only read them.
+      auto tables = std::make_shared<CompressorTables>();
+      tables->recomputePoles = parameters.pyramid.BorderMode() != 0;
+      ApplyCompressor(overview, overviewLevels, compressor, statistics, *tables, true);
+      tables->recomputePoles = false;
+      mapper.apply = [compressor, statistics, tables](vigra::BasicImage<float>& output, const Levels& levels) {
+        ApplyCompressor(output, levels, compressor, statistics, *tables, false);
+      };
+      break;
+    }
+  }
+  if (parameters.kind != OperatorKind::Compressor) mapper.apply(overview, overviewLevels);
+
+  PostProcessingParameters post = parameters.post;
+  mapper.curveTable = FrameToneCurve(post, overview, parameters.autoLevels);
+  mapper.saturation = post.saturation;
+  return mapper;
+}
+
+}  // namespace orv
