@@ -80,20 +80,30 @@ SettingsObject CollectSettings(const OrvRunContext& context) {
   return document;
 }
 
+namespace {
+
+// In the dialog when there is a display, and always on stderr.
+void Tell(const std::string& message) {
+  std::fprintf(stderr, "Orvelline: %s\n", message.c_str());
+  if (DisplayAvailable()) fl_alert("%s", message.c_str());
+}
+
+}  // namespace
+
 bool SaveSettings(const OrvRunContext& context) {
   const std::string path = SettingsPath();
-  // A hand-edited file that failed to parse is kept for the user to mend, not overwritten.
+  // A hand-edited file that failed to parse is kept for the user to mend;
+  // without that copy nothing is written over it.
   if (Unreadable(path)) {
+    const std::string copy = UnreadableCopyPath(path);
     std::error_code error;
-    std::filesystem::copy_file(path, UnreadableCopyPath(path), std::filesystem::copy_options::overwrite_existing,
-                               error);
+    if (!std::filesystem::copy_file(path, copy, std::filesystem::copy_options::none, error)) {
+      Tell(KeepFailureMessage(path, copy, error ? error.message() : std::string("?")));
+      return false;
+    }
   }
   if (WriteSettingsDocument(path, CollectSettings(context))) return true;
-  const std::string message = WriteFailureMessage(path);
-  if (DisplayAvailable())
-    fl_alert("%s", message.c_str());
-  else
-    std::fprintf(stderr, "Orvelline: %s\n", message.c_str());
+  Tell(WriteFailureMessage(path));
   return false;
 }
 

@@ -25,9 +25,10 @@ void ApplySettings(OrvRunContext& context, const SettingsObject& document);
 SettingsObject CollectSettings(const OrvRunContext& context);
 
 /// Writes CollectSettings() to the settings file; an unreadable file there is
-/// first copied to UnreadableCopyPath(). When the write fails the old
-/// file is kept, the user is told (an alert, or stderr without a display)
-/// and the result is false; the run goes on either way.
+/// first copied to UnreadableCopyPath(), and when that copy cannot be made
+/// nothing is written. When either fails the old file is kept, the user is
+/// told (on stderr, and in an alert when there is a display) and the result
+/// is false; the run goes on either way.
 bool SaveSettings(const OrvRunContext& context);
 
 }  // namespace orv

@@ -1,6 +1,5 @@
 #include "platform/SettingsDocument.h"
 
-#include <FL/Fl_Preferences.H>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/UserFolders.h"
 #include "platform/i18n.h"
 
 namespace orv {
@@ -107,6 +107,33 @@ void WriteValue(std::ostream& out, const SettingsObject& value, int level) {
   }
 }
 
+// U+FFFD, the replacement character, in UTF-8.
+constexpr const char* kReplacement = "\xEF\xBF\xBD";
+
+// The length of the well-formed UTF-8 sequence at `i`, or 0.
+size_t Utf8SequenceLength(const std::string& text, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char c = byte(i);
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (c >= 0xC2 && c <= 0xDF)
+    length = 2;
+  else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  }
+  if (length == 0 || i + length > text.size()) return 0;
+  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+  for (size_t k = 2; k < length; ++k)
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+  return length;
+}
+
 // A settings document is a few kilobytes; anything far larger is not one, and
 // reading it whole would only cost memory.
 constexpr std::uintmax_t kMaxDocumentBytes = 16u << 20;
@@ -121,12 +148,20 @@ class DocumentBuilder {
  public:
   using Json = SettingsObject;
 
-  bool null() { return Put(Json(nullptr)); }
+  // Settings documents hold no null: one here stood for a value the mending
+  // took out (NaN, infinity).
+  bool null() {
+    Unreadable();
+    return Put(Json(nullptr));
+  }
   bool boolean(bool value) { return Put(Json(value)); }
   bool number_integer(Json::number_integer_t value) { return Put(Json(value)); }
   bool number_unsigned(Json::number_unsigned_t value) { return Put(Json(value)); }
   bool number_float(Json::number_float_t value, const Json::string_t&) { return Put(Json(value)); }
-  bool string(Json::string_t& value) { return Put(Json(std::move(value))); }
+  bool string(Json::string_t& value) {
+    if (value.find(kReplacement) != std::string::npos) Unreadable();
+    return Put(Json(std::move(value)));
+  }
   bool binary(Json::binary_t&) { return Put(Json(nullptr)); }
   bool key(Json::string_t& name) {
     key_ = std::move(name);
@@ -140,12 +175,24 @@ class DocumentBuilder {
 
   bool Complete() const { return hasRoot_ && open_.empty() && skipped_ == 0; }
   Json Document() && { return std::move(root_); }
+  const std::vector<std::string>& UnreadableKeys() const { return unreadable_; }
 
  private:
   struct Level {
     Json* value;
     std::set<std::string> keys;  // objects only
+    std::string name;            // the member's key path, "a/b"
   };
+
+  // The key path of the value being placed.
+  std::string Path() const {
+    std::string path = open_.empty() ? std::string() : open_.back().name;
+    if (!open_.empty() && open_.back().value->is_object()) path += (path.empty() ? "" : "/") + key_;
+    return path;
+  }
+  void Unreadable() {
+    if (skipped_ == 0) unreadable_.push_back(Path());
+  }
 
   // Where a new value goes; null when it is left out.
   Json* Place(Json&& value) {
@@ -169,9 +216,10 @@ class DocumentBuilder {
     return true;
   }
   bool Open(Json&& container) {
+    const std::string name = Path();
     Json* placed = skipped_ == 0 && open_.size() < kMaxDepth ? Place(std::move(container)) : nullptr;
     if (placed)
-      open_.push_back({placed, {}});
+      open_.push_back({placed, {}, name});
     else
       ++skipped_;
     return true;
@@ -189,7 +237,57 @@ class DocumentBuilder {
   std::vector<Level> open_;
   size_t skipped_ = 0;
   std::string key_;
+  std::vector<std::string> unreadable_;
 };
+
+// What a hand edit can leave that no JSON parser takes, mended so that it
+// costs only the value it is in: a byte that is no UTF-8 becomes U+FFFD, a
+// bare NaN or infinity (outside strings) becomes null.
+std::string Mended(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  bool inString = false;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const size_t length = Utf8SequenceLength(text, i);
+      if (length == 0) {
+        out += kReplacement;
+        ++i;
+      } else {
+        out.append(text, i, length);
+        i += length;
+      }
+      continue;
+    }
+    if (inString) {
+      if (c == '\\' && i + 1 < text.size()) {
+        out.append(text, i, 2);
+        i += 2;
+        continue;
+      }
+      if (c == '"') inString = false;
+      out += char(c);
+      ++i;
+      continue;
+    }
+    if (c == '"') inString = true;
+    if (std::isalpha(c) ||
+        ((c == '-' || c == '+') && i + 1 < text.size() && std::isalpha((unsigned char)text[i + 1]))) {
+      size_t end = i + 1;
+      while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+      std::string word = text.substr(i, end - i);
+      std::string bare = word[0] == '-' || word[0] == '+' ? word.substr(1) : word;
+      for (char& letter : bare) letter = char(std::tolower(static_cast<unsigned char>(letter)));
+      out += bare == "nan" || bare == "inf" || bare == "infinity" ? "null" : word;
+      i = end;
+      continue;
+    }
+    out += char(c);
+    ++i;
+  }
+  return out;
+}
 
 bool WriteAll(int fd, const std::string& text) {
   for (size_t done = 0; done < text.size();) {
@@ -243,11 +341,19 @@ bool WriteAtomically(const std::string& path, const std::string& text) {
   return ok;
 }
 
-// A message with one or two file names in it.
-std::string Formatted(const char* format, const std::string& path, const std::string& other = {}) {
-  std::vector<char> text(std::snprintf(nullptr, 0, format, path.c_str(), other.c_str()) + 1);
-  std::snprintf(text.data(), text.size(), format, path.c_str(), other.c_str());
-  return text.data();
+// A message with each "%s" replaced by the next of `values` (file names, reasons).
+std::string Formatted(const char* format, std::initializer_list<std::string> values) {
+  std::string text;
+  auto value = values.begin();
+  for (const char* c = format; *c; ++c) {
+    if (c[0] == '%' && c[1] == 's' && value != values.end()) {
+      text += *value++;
+      ++c;
+    } else {
+      text += *c;
+    }
+  }
+  return text;
 }
 
 }  // namespace
@@ -258,41 +364,30 @@ std::string SettingsPath() {
 }
 
 std::string SettingsFilePath() {
-  // The toolkit reads its preferences file for a vendor and application as
-  // soon as it is asked about them, and for our pair that file is the JSON
-  // document: its parser is not meant for that and crashes on some hand-made
-  // lines. So the folder is asked for under a name that owns no file, and the
-  // name's own folder is removed again.
-  const std::string probe = std::string(kApplication) + " folder probe";
-  char buffer[1024] = {};
-  {
-    Fl_Preferences preferences(Fl_Preferences::USER, kVendor, probe.c_str());
-    preferences.getUserdataPath(buffer, sizeof buffer);
-  }
-  // ROOT/VENDOR/APPLICATION/ → ROOT/VENDOR/
-  std::string path(buffer);
-  if (!path.empty() && path.back() == '/') path.pop_back();
-  ::rmdir(path.c_str());
-  const auto slash = path.rfind('/');
-  path = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  // The application's folder, as the toolkit would have made it.
-  if (!path.empty()) ::mkdir((path + kApplication).c_str(), 0777);
-  return path + kFileName;
+  // Where the toolkit keeps a user's preferences for our vendor. Asked from
+  // the home folder itself: the toolkit turns to the system's folder (/etc)
+  // when $HOME is unset, as it often is for root.
+  const std::string home = HomeFolder();
+  const std::string vendor = (home.empty() ? std::string(".") : home) + "/.fltk/" + kVendor + "/";
+  std::error_code error;
+  std::filesystem::create_directories(vendor + kApplication, error);
+  return vendor + kFileName;
 }
 
-std::optional<SettingsObject> ReadSettingsDocument(const std::string& path) {
+std::optional<SettingsObject> ReadSettingsDocument(const std::string& path, std::vector<std::string>* unreadableKeys) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   const auto size = std::filesystem::file_size(path, error);
   if (error || size > kMaxDocumentBytes) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  return ParseSettingsDocument(std::string(std::istreambuf_iterator<char>(in), {}));
+  return ParseSettingsDocument(std::string(std::istreambuf_iterator<char>(in), {}), unreadableKeys);
 }
 
-std::optional<SettingsObject> ParseSettingsDocument(const std::string& text) {
+std::optional<SettingsObject> ParseSettingsDocument(const std::string& text, std::vector<std::string>* unreadableKeys) {
   DocumentBuilder builder;
-  if (!SettingsObject::sax_parse(text, &builder) || !builder.Complete()) return std::nullopt;
+  if (!SettingsObject::sax_parse(Mended(text), &builder) || !builder.Complete()) return std::nullopt;
+  if (unreadableKeys) *unreadableKeys = builder.UnreadableKeys();
   return std::move(builder).Document();
 }
 
@@ -304,24 +399,46 @@ bool WriteSettingsDocument(const std::string& path, const SettingsObject& docume
 
 std::optional<SettingsObject> ReadStoredSettings() {
   const std::string path = SettingsPath();
-  std::optional<SettingsObject> document = ReadSettingsDocument(path);
+  std::vector<std::string> unreadableKeys;
+  std::optional<SettingsObject> document = ReadSettingsDocument(path, &unreadableKeys);
   std::error_code error;
   if (!document && std::filesystem::is_regular_file(path, error))
     std::fprintf(stderr, "Orvelline: %s\n", UnreadableMessage(path).c_str());
+  for (const std::string& key : unreadableKeys)
+    std::fprintf(stderr, "Orvelline: %s\n", UnreadableValueMessage(path, key).c_str());
   return document;
 }
 
 std::string UnreadableMessage(const std::string& path) {
   return Formatted(_("The settings in \"%s\" cannot be read: the defaults are used, and OK keeps a copy of the file "
                      "as \"%s\"."),
-                   path, UnreadableCopyPath(path));
+                   {path, UnreadableCopyPath(path)});
 }
 
-std::string UnreadableCopyPath(const std::string& path) { return path + ".unreadable"; }
+std::string UnreadableValueMessage(const std::string& path, const std::string& key) {
+  return Formatted(_("The settings in \"%s\": the value of \"%s\" cannot be read; its default is used."), {path, key});
+}
+
+std::string UnreadableCopyPath(const std::string& path) {
+  // Each broken file gets a copy of its own: an older one may hold edits too.
+  const std::string first = path + ".unreadable";
+  std::error_code error;
+  if (!std::filesystem::exists(first, error)) return first;
+  for (int n = 2;; ++n) {
+    const std::string next = first + "-" + std::to_string(n);
+    if (!std::filesystem::exists(next, error)) return next;
+  }
+}
+
+std::string KeepFailureMessage(const std::string& path, const std::string& copy, const std::string& why) {
+  return Formatted(_("The settings were not saved: \"%s\" cannot be read, and its copy \"%s\" cannot be made (%s). "
+                     "Move the file away to save new settings."),
+                   {path, copy, why});
+}
 
 std::string WriteFailureMessage(const std::string& path) {
   return Formatted(_("Can't write to file \"%s\".\nDoes the file exist?\nDo you have permission to write to the file?"),
-                   path);
+                   {path});
 }
 
 void WriteFormatted(std::ostream& out, const SettingsObject& value) { WriteValue(out, value, 0); }

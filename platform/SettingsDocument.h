@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/SettingsMembers.h"
 
@@ -19,21 +20,34 @@ std::string SettingsPath();
 
 /// The document in the file, or nothing when it is missing, far too large or
 /// does not parse.
-std::optional<SettingsObject> ReadSettingsDocument(const std::string& path);
+std::optional<SettingsObject> ReadSettingsDocument(const std::string& path,
+                                                   std::vector<std::string>* unreadableKeys = nullptr);
 /// The same for a document in memory. Of repeated keys the first counts;
-/// values nested deeper than any settings document are left out.
-std::optional<SettingsObject> ParseSettingsDocument(const std::string& text);
+/// values nested deeper than any settings document are left out. What a hand
+/// edit leaves costs only its value: a bare NaN or infinity reads as null,
+/// bytes that are no UTF-8 as U+FFFD; the key paths ("a/b") of such values go
+/// to `unreadableKeys`.
+std::optional<SettingsObject> ParseSettingsDocument(const std::string& text,
+                                                    std::vector<std::string>* unreadableKeys = nullptr);
 
 /// The document in the settings file SettingsPath(), or nothing when there
 /// is none; a file that is there but cannot be read is reported on stderr
-/// (UnreadableMessage) and also gives nothing.
+/// (UnreadableMessage) and also gives nothing, as is each value that cannot
+/// be read (UnreadableValueMessage).
 std::optional<SettingsObject> ReadStoredSettings();
 
 /// What the user is told about a settings file that is there but cannot be read.
 std::string UnreadableMessage(const std::string& path);
 
-/// Where saving keeps a copy of an unreadable settings file before replacing it.
+/// What the user is told about one value of the settings file that cannot be read.
+std::string UnreadableValueMessage(const std::string& path, const std::string& key);
+
+/// Where saving keeps a copy of an unreadable settings file before replacing
+/// it: "PATH.unreadable", or the first of "PATH.unreadable-2", "-3", … that is free.
 std::string UnreadableCopyPath(const std::string& path);
+
+/// What the user is told when that copy cannot be made, and nothing is saved.
+std::string KeepFailureMessage(const std::string& path, const std::string& copy, const std::string& why);
 
 /// What the user is told when the settings file cannot be written.
 std::string WriteFailureMessage(const std::string& path);

@@ -195,7 +195,9 @@ TEST_F(StoredSettings, WhatAStoredDocumentDoesToTheNextRun) {
        {1100, 665, 1, 1.0, OrvellineUI::kCompressor}},
       {"cut short", with([](SettingsObject&) {}).substr(0, 200), {1000, 665, 1, 1.0, OrvellineUI::kCompressor}},
       {"not an object", "[1, 2, 3]", {1000, 665, 1, 1.0, OrvellineUI::kCompressor}},
-      {"NaN by hand", "{\"dialog_w\" : 1100, \"scale\" : NaN}", {1000, 665, 1, 1.0, OrvellineUI::kCompressor}},
+      {"NaN by hand costs that value",
+       "{\"dialog_w\" : 1100, \"scale\" : NaN}",
+       {1100, 665, 1, 1.0, OrvellineUI::kCompressor}},
       {"deeply nested",
        "{\"dialog_w\" : 1100, \"Orvelline\" : " + std::string(100000, '[') + std::string(100000, ']') + "}",
        {1100, 665, 1, 1.0, OrvellineUI::kCompressor}},
@@ -303,7 +305,7 @@ TEST_F(StoredSettings, AFailedWriteKeepsTheOldFileAndTellsTheUser) {
 // A hand-edited file that no longer parses: the user is told, and OK keeps a
 // copy of it before writing good settings in its place.
 TEST_F(StoredSettings, AnUnreadableFileIsReportedAndKeptWhenOkReplacesIt) {
-  const std::string broken = "{\"dialog_w\" : 1100, \"scale\" : NaN}";
+  const std::string broken = "{\"dialog_w\" : 1100, \"scale\" : 1.0,,}";
   const std::string copy = orv::UnreadableCopyPath(Path());
   Store(broken);
   testing::internal::CaptureStderr();
@@ -322,6 +324,59 @@ TEST_F(StoredSettings, AnUnreadableFileIsReportedAndKeptWhenOkReplacesIt) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_TRUE(orv::SaveSettings(*context));
   EXPECT_EQ(FileText(copy), broken);
+}
+
+// Each broken edit gets a copy of its own; when no copy can be made, nothing
+// is written over the file and the user is told why.
+TEST_F(StoredSettings, SuccessiveBrokenFilesAreEachKeptAndNoneIsLostWhenTheCopyFails) {
+  if (!orv::DisplayAvailable()) GTEST_SKIP() << "the alert needs a display";
+  const std::string first = "{\"load\" : 1,";
+  const std::string second = "{\"load\" : ]";
+  OpenPattern();
+  Store(first);
+  ASSERT_TRUE(orv::SaveSettings(*context));
+  Store(second);
+  const std::string secondCopy = orv::UnreadableCopyPath(Path());
+  EXPECT_EQ(secondCopy, Path() + ".unreadable-2");
+  ASSERT_TRUE(orv::SaveSettings(*context));
+  EXPECT_EQ(FileText(Path() + ".unreadable"), first);
+  EXPECT_EQ(FileText(secondCopy), second);
+
+  const std::string third = "{\"scale\" : 2.0 \"load\" : 1}";
+  Store(third);
+  const fs::path folder = fs::path(Path()).parent_path();
+  ReadOnly readOnlyFolder(folder);
+  if (!readOnlyFolder.Works()) GTEST_SKIP() << "this file system lets anyone write";
+  gAlertText.clear();
+  testing::internal::CaptureStderr();
+  Fl::add_timeout(0.05, CloseAlert);
+  EXPECT_FALSE(orv::SaveSettings(*context));
+  Fl::remove_timeout(CloseAlert);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(FileText(Path()), third) << "the unreadable file is not written over";
+  for (const std::string& told : {gAlertText, err}) {
+    EXPECT_NE(told.find("The settings were not saved"), std::string::npos) << told;
+    EXPECT_NE(told.find(Path() + ".unreadable-3"), std::string::npos) << told;
+  }
+}
+
+// A value no parser takes costs that value: the rest of the file is read and
+// the user is told which key fell back to its default.
+TEST_F(StoredSettings, ABadValueCostsOnlyThatValue) {
+  Store(std::string(
+      "{\"dialog_w\" : 1100, \"scale\" : NaN, \"profile\" : \"bad \xff byte\", \"360 Pano\" : 1,\n"
+      " \"Orvelline\" : {\"Receptor\" : {\"ToneMapping\" : {\"Brightness\" : -Infinity, \"Compression\" : 3.5}}}}"));
+  testing::internal::CaptureStderr();
+  OpenPattern();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(context->window->w(), 1100);
+  EXPECT_EQ(context->scaleSlider->value(), 1.0);
+  EXPECT_TRUE(context->Stage().Panorama());
+  EXPECT_EQ(context->Operators().Receptor().Parameters().compression, 3.5);
+  EXPECT_EQ(context->Operators().Receptor().Parameters().brightness, 5.0);
+  for (const char* key : {"scale", "profile", "Orvelline/Receptor/ToneMapping/Brightness"})
+    EXPECT_NE(err.find(orv::UnreadableValueMessage(Path(), key)), std::string::npos) << key << "\n" << err;
+  EXPECT_EQ(err.find("cannot be read: the defaults are used"), std::string::npos) << err;
 }
 
 // Every panel changed, curves edited, panorama on.
