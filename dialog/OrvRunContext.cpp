@@ -48,6 +48,7 @@ OrvRunContext::OrvRunContext() {
 
 OrvRunContext::~OrvRunContext() {
   ready = 0;
+  orv::CancelScrollDrag(*this);
   // The widgets go first: their connections reach into the members below.
   delete window;
 }
@@ -216,7 +217,11 @@ void OrvRunContext::WireHandlers() {
   preview->visibleChanged.connect([this](double, double) { SyncNavigatorFrame(*this); });
   preview->viewChanged.connect(
       [this](double, double, double, double) { Guarded("preview size", [&] { PreviewResized(*this); }); });
-  preview->scrollReleased.connect([this] { Guarded("view", [&] { ViewChange(*this); }); });
+  preview->scrollReleased.connect([this] {
+    CancelScrollDrag(*this);
+    Guarded("view", [&] { ViewChange(*this); });
+  });
+  preview->scrollDragged.connect([this] { FollowScrollDrag(*this); });
   preview->zoomChanged.connect([this](double zoom) { Guarded("zoom", [&] { FollowCanvasZoom(*this, zoom); }); });
 
   stage.profileChanged.connect([this](const std::string&) {

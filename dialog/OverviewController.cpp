@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -345,6 +346,27 @@ void ViewChange(OrvRunContext& context) {
   context.preview->ScrollToY(y);
   RecomputePreview(context);
 }
+
+namespace {
+
+// A timeout is C code: nothing may unwind through it.
+void DragRefresh(void* context) {
+  try {
+    RecomputePreview(*static_cast<OrvRunContext*>(context));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Orvelline: view: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "Orvelline: view failed\n");
+  }
+}
+
+}  // namespace
+
+void FollowScrollDrag(OrvRunContext& context) {
+  if (!Fl::has_timeout(DragRefresh, &context)) Fl::add_timeout(kDragRefreshSeconds, DragRefresh, &context);
+}
+
+void CancelScrollDrag(OrvRunContext& context) { Fl::remove_timeout(DragRefresh, &context); }
 
 void PreviewResized(OrvRunContext& context) {
   if (context.window->LiveResizing()) return;

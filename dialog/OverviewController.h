@@ -46,6 +46,12 @@ void Fit(OrvRunContext& context);
 /// Acts only when the user let go (mouse release, key, wheel); moves the canvas
 /// to the navigator frame and recomputes the preview region.
 void ViewChange(OrvRunContext& context);
+/// A scroll bar is being dragged: the preview follows at the pace the machine
+/// holds, a refresh at most every kDragRefreshSeconds after the last one ended.
+void FollowScrollDrag(OrvRunContext& context);
+/// Drops a refresh FollowScrollDrag left pending (the release or the end of the run).
+void CancelScrollDrag(OrvRunContext& context);
+constexpr double kDragRefreshSeconds = 0.1;
 /// The canvas's size changed; waits while the window frame is being dragged.
 void PreviewResized(OrvRunContext& context);
 /// The canvas zoomed by itself (keys, wheel): the scale slider and display follow.

@@ -35,6 +35,9 @@ OrvCanvasScroll::OrvCanvasScroll(int x, int y, int w, int h, const char* label)
   fHorizontalBar.type(FL_HORIZONTAL);
   fHorizontalBar.callback(HorizontalMoved, this);
   fVerticalBar.callback(VerticalMoved, this);
+  // Every move while held, and the release even when it moved nothing more:
+  // the release is when the view settles.
+  for (Fl_Scrollbar* bar : {&fHorizontalBar, &fVerticalBar}) bar->when(FL_WHEN_CHANGED | FL_WHEN_RELEASE_ALWAYS);
   fHorizontalBar.hide();
   fVerticalBar.hide();
   fHorizontalBar.deactivate();
@@ -183,13 +186,21 @@ void OrvCanvasScroll::EmitView() {
 void OrvCanvasScroll::HorizontalMoved(Fl_Widget* bar, void* self) {
   auto* canvas = static_cast<OrvCanvasScroll*>(self);
   canvas->ScrollToX(std::floor(static_cast<Fl_Scrollbar*>(bar)->value()) / canvas->fVirtualWidth);
-  canvas->scrollReleased();
+  canvas->BarMoved();
 }
 
 void OrvCanvasScroll::VerticalMoved(Fl_Widget* bar, void* self) {
   auto* canvas = static_cast<OrvCanvasScroll*>(self);
   canvas->ScrollToY(std::floor(static_cast<Fl_Scrollbar*>(bar)->value()) / canvas->fVirtualHeight);
-  canvas->scrollReleased();
+  canvas->BarMoved();
+}
+
+void OrvCanvasScroll::BarMoved() {
+  const int event = Fl::event();
+  if (event == FL_PUSH || event == FL_DRAG)
+    scrollDragged();
+  else
+    scrollReleased();
 }
 
 void OrvCanvasScroll::PanToPointer() {

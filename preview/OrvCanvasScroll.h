@@ -57,8 +57,10 @@ class OrvCanvasScroll : public Fl_Group, public OrvCanvas, public sigc::trackabl
   /// The visible rectangle (x, y, width, height) as fractions of the virtual size.
   sigc::signal<void, double, double, double, double> viewChanged;
   sigc::signal<void, double> zoomChanged;
-  /// A pan drag ended, or a scroll bar was moved.
+  /// A pan drag ended, or a scroll bar was moved and let go (or moved by a key).
   sigc::signal<void> scrollReleased;
+  /// A scroll bar's thumb or arrow moved the view while the button is held.
+  sigc::signal<void> scrollDragged;
 
  protected:
   /// Recomputes the virtual size from image size and zoom and lays out bars and
@@ -70,6 +72,8 @@ class OrvCanvasScroll : public Fl_Group, public OrvCanvas, public sigc::trackabl
 
  private:
   static void HorizontalMoved(Fl_Widget* bar, void* self);
+  /// scrollDragged while the bar is held, scrollReleased otherwise.
+  void BarMoved();
   static void VerticalMoved(Fl_Widget* bar, void* self);
   void EmitView();
   /// Pans by the pointer's offset since the last event.

@@ -344,6 +344,43 @@ TEST_F(PreviewNavigation, TheNavigatorFrameOutlinesTheViewFromStartToEveryChange
   }
 }
 
+// The real scroll bars, thumb dragged with the mouse: the preview follows while
+// the button is held and shows the view the thumb lands on once let go.
+TEST_F(PreviewNavigation, DraggingAScrollBarRefreshesThePreviewWhileHeldAndOnRelease) {
+  OpenShown(PatternDocument(2000, 1500, 32));
+  SetScale(1);
+  auto pumpEvents = [](double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) Fl::wait(0.02);
+  };
+  for (Fl_Scrollbar* bar : {&Canvas().HorizontalBar(), &Canvas().VerticalBar()}) {
+    const bool horizontal = bar->type() == FL_HORIZONTAL;
+    SCOPED_TRACE(horizontal ? "horizontal bar" : "vertical bar");
+    ASSERT_TRUE(bar->visible());
+    // The thumb's centre: the track lies between the two arrow buttons.
+    const int length = horizontal ? bar->w() : bar->h(), across = horizontal ? bar->h() : bar->w();
+    const double track = length - 2 * across, thumb = std::max<double>(across, bar->slider_size() * track);
+    const double along =
+        across + (bar->value() - bar->minimum()) / (bar->maximum() - bar->minimum()) * (track - thumb) + thumb / 2;
+    const int x0 = horizontal ? bar->x() + int(along) : bar->x() + across / 2;
+    const int y0 = horizontal ? bar->y() + across / 2 : bar->y() + int(along);
+    const int step = 60;
+    const int scrollBefore = horizontal ? Canvas().ScrollX() : Canvas().ScrollY();
+    orv::test::SendMouse(Window(), FL_PUSH, x0, y0);
+    orv::test::SendMouse(Window(), FL_DRAG, x0 + (horizontal ? step : 0), y0 + (horizontal ? 0 : step));
+    pumpEvents(3 * orv::kDragRefreshSeconds);
+    {
+      SCOPED_TRACE("held");
+      EXPECT_NE(horizontal ? Canvas().ScrollX() : Canvas().ScrollY(), scrollBefore) << "the thumb moved the view";
+      ExpectViewShownEverywhere();
+    }
+    orv::test::SendMouse(Window(), FL_DRAG, x0 + (horizontal ? 2 * step : 0), y0 + (horizontal ? 0 : 2 * step));
+    orv::test::SendMouse(Window(), FL_RELEASE, x0 + (horizontal ? 2 * step : 0), y0 + (horizontal ? 0 : 2 * step));
+    SCOPED_TRACE("let go");
+    ExpectViewShownEverywhere();
+  }
+}
+
 TEST_F(PreviewNavigation, ZoomKeysPassThroughOneHundredPercentAndGiveOneToOneAndFit) {
   OpenShown(PatternDocument(2000, 1500, 32));  // fits the 651-pixel preview at 1:4
   const struct {
