@@ -27,6 +27,13 @@ void OrvMainWindow::hide() {
   Fl_Double_Window::hide();
 }
 
+int OrvMainWindow::handle(int event) {
+  // Keys go to the widgets first: a text field keeps its own editing keys.
+  if (const int used = Fl_Double_Window::handle(event)) return used;
+  const bool key = event == FL_KEYBOARD || event == FL_SHORTCUT || event == FL_KEYUP;
+  return key && keyPressed && keyPressed(event) ? 1 : 0;
+}
+
 void OrvMainWindow::EndOfBurst(void* self) { static_cast<OrvMainWindow*>(self)->Settle(); }
 
 void OrvMainWindow::Settle() {

@@ -5,6 +5,8 @@
 // interaction that ends after kQuietTime seconds without another.
 #include <FL/Fl_Double_Window.H>
 
+#include <functional>
+
 class OrvMainWindow : public Fl_Double_Window {
  public:
   static constexpr double kQuietTime = 0.3;
@@ -17,6 +19,11 @@ class OrvMainWindow : public Fl_Double_Window {
 
   void resize(int x, int y, int w, int h) override;
   void hide() override;
+  int handle(int event) override;
+
+  /// Offered every key press, shortcut and release no widget took first;
+  /// true when it used the event.
+  std::function<bool(int event)> keyPressed;
 
  private:
   static void EndOfBurst(void* self);

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "dialog/EditHistory.h"
 #include "dialog/OverviewController.h"
 #include "dialog/StoredSettings.h"
 #include "host/HostRecord.h"
@@ -65,7 +66,7 @@ void OrvRunContext::BuildWidgets() {
   auto* controlPack = new Fl_Pack(5, 5, 330, 135);
   controlPack->type(Fl_Pack::HORIZONTAL);
   controlPack->spacing(5);
-  auto* buttonColumn = new Fl_Pack(5, 5, 80, 95);
+  auto* buttonColumn = new Fl_Pack(5, 5, 80, 120);
   buttonColumn->spacing(5);
   okButton = static_cast<Fl_Return_Button*>(
       SmallButton(new Fl_Return_Button(5, 5, 80, 20, _("OK")),
@@ -79,6 +80,10 @@ void OrvRunContext::BuildWidgets() {
       SmallButton(new Fl_Light_Button(5, 80, 80, 20, _("Load")),
                   _("If switched on use saved parameter settings on next plug-in invocation. Otherwise use default "
                     "settings.")));
+  compareButton = SmallButton(new Fl_Button(5, 105, 80, 20, _("Compare")),
+                              _("Hold to see the preview as it was when the dialog opened (or hold the \\ key)."));
+  // Called on the press and again on the release.
+  compareButton->when(FL_WHEN_CHANGED);
   buttonColumn->end();
 
   navigator = new OrvPSImageNavigator(95, 5, 215, 130);
@@ -197,9 +202,30 @@ void OrvRunContext::OnPress(Fl_Widget* widget, const char* what, std::function<v
 
 void OrvRunContext::WireHandlers() {
   using namespace orv;
-  OnPress(defaultsButton, "defaults", [this] { ResetToDefaults(*this); });
-  operatorTabs->paramsChanged.connect([this] { Guarded("recompute", [&] { RecomputeAll(*this); }); });
-  operatorTabs->mappingChanged.connect([this] { Guarded("post-processing", [&] { RenderPostProcessing(*this); }); });
+  // Each edit is one step to undo, taken once its handler has run.
+  OnPress(defaultsButton, "defaults", [this] {
+    ResetToDefaults(*this);
+    RecordEdit(*this);
+  });
+  OnPress(loadToggle, "load", [this] { RecordEdit(*this); });
+  operatorTabs->paramsChanged.connect([this] {
+    Guarded("recompute", [&] {
+      RecomputeAll(*this);
+      RecordEdit(*this);
+    });
+  });
+  operatorTabs->mappingChanged.connect([this] {
+    Guarded("post-processing", [&] {
+      RenderPostProcessing(*this);
+      RecordEdit(*this);
+    });
+  });
+  OnPress(compareButton, "compare", [this] { ShowOpeningState(*this, compareButton->value() != 0); });
+  window->keyPressed = [this](int event) {
+    bool used = false;
+    Guarded("key", [&] { used = HandleEditKey(*this, event); });
+    return used;
+  };
   OnPress(scaleSlider, "scale", [this] {
     UpdateScaleDisplay(*this);
     ViewChange(*this);
@@ -229,9 +255,15 @@ void OrvRunContext::WireHandlers() {
       if (!Ready()) return;
       ReadSource(*this);
       RecomputeAll(*this);
+      RecordEdit(*this);
     });
   });
-  auto panorama = [this](bool) { Guarded("panorama", [&] { RecomputeAll(*this); }); };
+  auto panorama = [this](bool) {
+    Guarded("panorama", [&] {
+      RecomputeAll(*this);
+      RecordEdit(*this);
+    });
+  };
   stage.panoramaChanged.connect(panorama);
   stage.zenithChanged.connect(panorama);
   stage.nadirChanged.connect(panorama);

@@ -17,6 +17,7 @@
 #include <vector>
 #include <vigra/basicimage.hxx>
 
+#include "dialog/EditHistory.h"
 #include "dialog/OrvMainWindow.h"
 #include "dialog/OrvellineUI.h"
 #include "host/PixelTransfer.h"
@@ -90,6 +91,8 @@ class OrvRunContext {
   Fl_Button* cancelButton = nullptr;
   Fl_Button* defaultsButton = nullptr;
   Fl_Light_Button* loadToggle = nullptr;
+  /// Held: the previews show the state the dialog opened with.
+  Fl_Button* compareButton = nullptr;
   OrvPSImageNavigator* navigator = nullptr;
   Fl_Value_Output* scaleDisplay = nullptr;
   Fl_Slider* scaleSlider = nullptr;
@@ -99,6 +102,12 @@ class OrvRunContext {
   OrvPSImageScroll* preview = nullptr;
 
   orv::RgbImage previewDisplay;
+
+  // Undo and redo (dialog/EditHistory.h): the states, and whether a state is
+  // being put back or the opening state shown, when edits record nothing.
+  orv::EditHistory history;
+  bool restoring = false;
+  bool comparing = false;
 
  private:
   void BuildWidgets();

@@ -66,6 +66,12 @@ void ApplySettings(OrvRunContext& context, const SettingsObject& document) {
   context.operatorTabs->LoadEnvelope(document);
 }
 
+void RestoreEditState(OrvRunContext& context, const SettingsObject& state) {
+  if (const auto load = IntegerMember(state, "load")) context.loadToggle->value(*load != 0);
+  context.stage.LoadStage(state);
+  context.operatorTabs->LoadEnvelope(state);
+}
+
 SettingsObject CollectSettings(const OrvRunContext& context) {
   SettingsObject document = SettingsObject::object();
   const OrvMainWindow& window = *context.window;

@@ -21,6 +21,10 @@ void LoadSettings(OrvRunContext& context);
 /// brought into range; members of another type count as absent.
 void ApplySettings(OrvRunContext& context, const SettingsObject& document);
 
+/// Puts back a state as SettingsObject holds it, whatever the Load toggle:
+/// the toggle itself, stage and operator members; the window and the view stay.
+void RestoreEditState(OrvRunContext& context, const SettingsObject& state);
+
 /// The document the context's state is saved as, members in their stored order.
 SettingsObject CollectSettings(const OrvRunContext& context);
 

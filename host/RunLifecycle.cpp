@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include "dialog/EditHistory.h"
 #include "dialog/OrvRunContext.h"
 #include "dialog/OverviewController.h"
 #include "dialog/StoredSettings.h"
@@ -98,6 +99,7 @@ void PlaceMainWindow(Fl_Window& window, bool stored) {
 // The render takes exactly what the dialog shows and stores: a value still in
 // an edit field counts, and an edit that reached no handler is caught up with.
 void TakeWhatIsShown(OrvRunContext& context) {
+  ShowOpeningState(context, false);
   Fl::focus(nullptr);
   if (!context.Operators().AnalysisIsCurrent()) AnalyseOverview(context);
   RenderOverview(context);
@@ -124,6 +126,7 @@ void RunDialog() {
     context->SetUp(rect.right - rect.left, rect.bottom - rect.top);
     ReadSource(*context);
     RecomputeAll(*context);
+    StartEditing(*context);
     PlaceMainWindow(*context->window, context->placedBySettings);
     ShowOwnedByHost(context->window, gFilterRecord->platformData);
     context->okButton->take_focus();

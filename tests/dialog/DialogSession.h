@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "dialog/EditHistory.h"
 #include "dialog/OrvRunContext.h"
 #include "dialog/OverviewController.h"
 #include "host/HostRecord.h"
@@ -43,6 +44,7 @@ class DialogSession : public ::testing::Test {
     context->SetUp(document->Width(), document->Height());
     orv::ReadSource(*context);
     orv::RecomputeAll(*context);
+    orv::StartEditing(*context);
   }
   void Close() {
     context.reset();

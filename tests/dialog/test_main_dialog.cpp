@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "DialogSession.h"
+#include "dialog/EditHistory.h"
 #include "host/LinkedPlugin.h"
 #include "mapping/Pyramid.h"
 #include "platform/Display.h"
@@ -434,6 +435,109 @@ TEST_F(PreviewNavigation, StripsAndDotsShowAtEveryZoom) {
     }
     Fl::flush();
   }
+}
+
+// Undo, redo and the look at the opening state, through the keys of the shown dialog.
+class Editing : public PreviewNavigation {
+ protected:
+  struct Shown {
+    orv::SettingsObject state;
+    orv::RgbImage preview;
+  };
+  Shown Now() { return {orv::EditState(*context), context->previewDisplay}; }
+  void ExpectShowing(const Shown& expected) {
+    EXPECT_TRUE(orv::SameEditState(orv::EditState(*context), expected.state)) << orv::EditState(*context) << "\n"
+                                                                              << expected.state;
+    EXPECT_TRUE(Same(context->previewDisplay, expected.preview)) << "the picture of that state";
+  }
+  void Press(int key, const char* text, int state = 0) { Key(key, text, state); }
+};
+
+TEST_F(Editing, EveryEditIsOneStepBackAndForthAndUndoingAllGivesTheOpeningPicture) {
+  OpenShown(PatternDocument(400, 300, 32));
+  OrvellineUI& tabs = context->Operators();
+  auto setSlider = [](Orv_Input_Slider* slider, double v) {
+    slider->value(v);
+    slider->set_changed();
+    slider->valueChanged.emit(v);
+    slider->clear_changed();
+  };
+  const std::pair<const char*, std::function<void()>> edits[] = {
+      {"Compression slider", [&] { setSlider(tabs.Compressor().compressionControl, 8.0); }},
+      {"Auto", [&] { tabs.ActivePanel().ApplyAutoLevels(); }},
+      {"Saturation", [&] { setSlider(tabs.ActivePanel().saturationControl, 1.6); }},
+      {"Receptor tab",
+       [&] {
+         tabs.Tabs()->value(tabs.Tab(OrvellineUI::kReceptor));
+         tabs.Tabs()->do_callback();
+       }},
+      {"Brightness slider", [&] { setSlider(tabs.Receptor().brightnessControl, 2.0); }},
+      {"Load off",
+       [&] {
+         context->loadToggle->value(0);
+         context->loadToggle->do_callback();
+       }},
+      {"Defaults", [&] { context->defaultsButton->do_callback(); }},
+  };
+  std::vector<Shown> shown = {Now()};
+  for (const auto& [what, edit] : edits) {
+    SCOPED_TRACE(what);
+    edit();
+    shown.push_back(Now());
+    EXPECT_FALSE(orv::SameEditState(shown.back().state, shown[shown.size() - 2].state)) << "the edit changed the state";
+  }
+  for (std::size_t i = shown.size() - 1; i-- > 0;) {
+    SCOPED_TRACE("undo to step " + std::to_string(i));
+    Press('z', "z", FL_CTRL);
+    ExpectShowing(shown[i]);
+  }
+  Press('z', "z", FL_CTRL);
+  ExpectShowing(shown.front());
+  for (std::size_t i = 1; i < shown.size(); ++i) {
+    SCOPED_TRACE("redo to step " + std::to_string(i));
+    if (i % 2)
+      Press('z', "Z", FL_CTRL | FL_SHIFT);
+    else
+      Press('y', "y", FL_CTRL);
+    ExpectShowing(shown[i]);
+  }
+  // A new edit after an undo ends what could be redone.
+  Press('z', "z", FL_CTRL);
+  setSlider(tabs.Compressor().compressionControl, 2.0);
+  const Shown edited = Now();
+  Press('y', "y", FL_CTRL);
+  ExpectShowing(edited);
+}
+
+TEST_F(Editing, HoldingBackslashOrCompareShowsTheOpeningPictureUntilLetGo) {
+  OpenShown(PatternDocument(400, 300, 32));
+  const Shown opening = Now();
+  context->Operators().ActivePanel().ApplyAutoLevels();
+  const Shown edited = Now();
+  ASSERT_FALSE(orv::SameEditState(edited.state, opening.state));
+  const std::pair<const char*, std::function<void(bool)>> holds[] = {
+      {"backslash key",
+       [&](bool down) {
+         orv::test::SendKeyEvent(Window(), down ? FL_KEYBOARD : FL_KEYUP, PreviewX(0.5), PreviewY(0.5), '\\', "\\");
+       }},
+      {"Compare button",
+       [&](bool down) {
+         context->compareButton->value(down ? 1 : 0);
+         context->compareButton->do_callback();
+       }},
+  };
+  for (const auto& [what, hold] : holds) {
+    SCOPED_TRACE(what);
+    hold(true);
+    EXPECT_TRUE(Same(context->previewDisplay, opening.preview)) << "held: the opening picture";
+    hold(true);  // the key repeats while held
+    EXPECT_TRUE(Same(context->previewDisplay, opening.preview));
+    hold(false);
+    ExpectShowing(edited);
+  }
+  // Undo still has the one edit to take back.
+  Press('z', "z", FL_CTRL);
+  ExpectShowing(opening);
 }
 
 TEST_F(MainDialog, ABurstOfWindowResizesRecomputesThePreviewOnce) {

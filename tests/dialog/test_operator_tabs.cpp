@@ -6,6 +6,7 @@
 #include <FL/Fl_Scroll.H>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 
@@ -26,6 +27,16 @@ void ForEachControl(Fl_Group* group, const std::function<void(Fl_Widget*)>& visi
   }
 }
 
+// Counts its draws: packs place their children when drawn.
+struct DrawnWindow : Fl_Double_Window {
+  using Fl_Double_Window::Fl_Double_Window;
+  void draw() override {
+    Fl_Double_Window::draw();
+    ++draws;
+  }
+  int draws = 0;
+};
+
 class OperatorTabs : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -33,11 +44,13 @@ class OperatorTabs : public ::testing::Test {
     window.end();
     window.show();
     tabs->Wire();
-    // Packs place their children when drawn: wait for the window to be mapped.
-    for (int i = 0; i < 50 && !window.visible_r(); ++i) Fl::wait(0.05);
-    Fl::wait(0.1);
+    // Until the server has mapped the window and it was drawn once, with a
+    // generous deadline for a loaded machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (window.draws == 0 && std::chrono::steady_clock::now() < deadline) Fl::wait(0.05);
+    ASSERT_GT(window.draws, 0) << "the window was never drawn";
   }
-  Fl_Double_Window window{1000, 665};
+  DrawnWindow window{1000, 665};
   OrvellineUI* tabs = new OrvellineUI(5, 200, 330, 460);
 };
 
