@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "hostapp/Document.h"
+#include "hostlayer/Document.h"
 
 namespace orvgimp {
 

@@ -12,8 +12,8 @@
 
 #include "gimp/DrawableDocument.h"
 #include "host/ResultCodes.h"
-#include "hostapp/FilterHost.h"
-#include "hostapp/PluginLoader.h"
+#include "hostlayer/FilterHost.h"
+#include "hostlayer/PluginLoader.h"
 
 namespace {
 
