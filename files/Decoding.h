@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,13 +71,6 @@ std::string OneLine(std::string text, const std::string& path);
 std::string Lower(std::string text);
 /// The first `count` bytes of the file (fewer when it is shorter).
 std::string ReadStart(const std::string& path, size_t count);
-
-/// The format the first bytes announce: the file library's reader name and the name users know.
-struct Signature {
-  const char* reader;
-  const char* kind;
-};
-std::optional<Signature> SignatureOf(const std::string& start);
 
 /// Refuses (ImageFileError) a picture whose pixels would take more than `budget` bytes.
 void CheckBudget(std::uint64_t width, std::uint64_t height, std::uint64_t bytesPerPixel, std::uint64_t budget);

@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "hostlayer/SampleCodes.h"
+
 namespace orvhost {
 namespace {
 
@@ -34,20 +36,37 @@ float SrgbDecode(float encoded) {
   return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
 }
 
+namespace {
+
+std::vector<float> Tabulated(float (*f)(float), int codeMax) {
+  std::vector<float> t(static_cast<size_t>(codeMax) + 1);
+  for (size_t c = 0; c < t.size(); ++c) t[c] = f(c / float(codeMax));
+  return t;
+}
+
+}  // namespace
+
+const std::vector<float>& SrgbDecodeTable(int codeMax) {
+  if (codeMax == 255) {
+    static const std::vector<float> eight = Tabulated(SrgbDecode, 255);
+    return eight;
+  }
+  if (codeMax == 65535) {
+    static const std::vector<float> file16 = Tabulated(SrgbDecode, 65535);
+    return file16;
+  }
+  static const std::vector<float> host16 = Tabulated(SrgbDecode, static_cast<int>(kHostMax16));
+  return host16;
+}
+
+const std::vector<float>& SrgbEncodeTable() {
+  static const std::vector<float> table = Tabulated(SrgbEncode, 65535);
+  return table;
+}
+
 int NaturalDepth(const DecodedImage& image) { return image.isFloat ? 32 : image.bits; }
 
 namespace {
-
-// Linear values of every code value of an integer file (the same function tabulated).
-const std::vector<float>& CodeToLinear(int bits) {
-  static const auto make = [](float codeMax) {
-    std::vector<float> t(static_cast<size_t>(codeMax) + 1);
-    for (size_t c = 0; c < t.size(); ++c) t[c] = SrgbDecode(c / codeMax);
-    return t;
-  };
-  static const std::vector<float> eight = make(255.0f), sixteen = make(65535.0f);
-  return bits == 8 ? eight : sixteen;
-}
 
 // Channel k of a row of decoded values into samples of type T.
 template <class T>
@@ -58,7 +77,7 @@ void PutRow(const float* rgb, int width, bool isFloat, int bits, int k, T* out) 
     if (isFloat) {
       for (int i = 0; i < width; ++i) out[i] = in[3 * i];
     } else {
-      const std::vector<float>& linear = CodeToLinear(bits);
+      const std::vector<float>& linear = SrgbDecodeTable(bits == 8 ? 255 : 65535);
       for (int i = 0; i < width; ++i) {
         const float v = in[3 * i];
         out[i] =
@@ -66,11 +85,10 @@ void PutRow(const float* rgb, int width, bool isFloat, int bits, int k, T* out) 
       }
     }
   } else {
-    const float outMax = sizeof(T) == 1 ? 255.0f : kHostMax16;
     for (int i = 0; i < width; ++i) {
       const float v = in[3 * i];
       const float unit = isFloat ? SrgbEncode(v) : Clamp01(v / codeMax);
-      out[i] = static_cast<T>(std::round(unit * outMax));
+      out[i] = sizeof(T) == 1 ? static_cast<T>(std::lround(unit * 255.0f)) : Host16FromUnit(unit);
     }
   }
 }

@@ -146,5 +146,10 @@ std::string ErrorText(int errorNumber);
 
 float SrgbEncode(float linear);
 float SrgbDecode(float encoded);
+/// SrgbDecode of every integer 0 … codeMax divided by codeMax: 255 and 65535
+/// for file codes, kHostMax16 for 16-bit documents.
+const std::vector<float>& SrgbDecodeTable(int codeMax);
+/// SrgbEncode looked up at 16-bit resolution of the input (index: linear × 65535).
+const std::vector<float>& SrgbEncodeTable();
 
 }  // namespace orvhost

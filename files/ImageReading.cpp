@@ -14,10 +14,10 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <optional>
 
 #include "files/Decoding.h"
 #include "files/ExrScanlineReading.h"
+#include "files/FileFormats.h"
 #include "files/GeneralImageFiles.h"
 #include "files/ImageFiles.h"
 
@@ -63,20 +63,6 @@ std::string ReadStart(const std::string& path, size_t count) {
   in.read(bytes.data(), static_cast<std::streamsize>(count));
   bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
   return bytes;
-}
-
-std::optional<Signature> SignatureOf(const std::string& start) {
-  const auto begins = [&](const char* magic, size_t n) {
-    return start.size() >= n && start.compare(0, n, magic, n) == 0;
-  };
-  if (begins("\x76\x2f\x31\x01", 4)) return Signature{"openexr", "OpenEXR"};
-  if (begins("\x89PNG", 4)) return Signature{"png", "PNG"};
-  if (begins("II*\0", 4) || begins("MM\0*", 4) || begins("II+\0", 4) || begins("MM\0+", 4))
-    return Signature{"tiff", "TIFF"};
-  if (begins("\xff\xd8\xff", 3)) return Signature{"jpeg", "JPEG"};
-  if (begins("#?", 2)) return Signature{"hdr", "Radiance"};
-  if (start.size() >= 2 && start[0] == 'P' && std::strchr("1234567Ff", start[1])) return Signature{"pnm", "PNM"};
-  return std::nullopt;
 }
 
 namespace {
@@ -215,11 +201,10 @@ void DecodeInto(const std::string& path, std::uint64_t memoryBudget, RowSink& si
   if (!fs::exists(path, error)) throw ImageFileError("no such file");
   if (fs::is_directory(path, error)) throw ImageFileError("is a folder, not an image");
   if (::access(path.c_str(), R_OK) != 0) throw ImageFileError(ErrorText(errno));
-  const auto signature = SignatureOf(ReadStart(path, 4));
-  const bool exr = signature && std::strcmp(signature->reader, "openexr") == 0;
+  const FileFormat* announced = FormatAnnouncedBy(ReadStart(path, 4));
   ExrScanlines plain = ExrScanlines::NotPlain;
   OneLineFailures(path, [&] {
-    if (exr) plain = DecodeExrScanlines(path, memoryBudget, sink);
+    if (announced && announced->ownReader) plain = DecodeExrScanlines(path, memoryBudget, sink);
   });
   if (plain != ExrScanlines::Decoded) {
     // Loaded before the decoders' complaints are listened for: what loading prints is not about the file.

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 
+#include "files/FileFormats.h"
 #include "files/GeneralImageFiles.h"
 #include "files/ImageFiles.h"
 #include "files/PngFileWriter.h"
+#include "hostlayer/SampleCodes.h"
 
 namespace orvhost {
 namespace {
@@ -35,32 +36,6 @@ const float* DitherTile() {
   return tile.data();
 }
 
-// sRGB encoding of a linear value looked up at 16-bit resolution of the
-// input (0.05 of an 8-bit step at worst): only for 8-bit output.
-const std::vector<float>& SrgbEncodeTable() {
-  static const std::vector<float> table = [] {
-    std::vector<float> t(65536);
-    for (int i = 0; i < 65536; ++i) t[i] = SrgbEncode(i / 65535.0f);
-    return t;
-  }();
-  return table;
-}
-
-// Linear values of every integer sample of a depth: exact, the same function tabulated.
-const std::vector<float>& SrgbDecodeTable(int depth) {
-  static const std::vector<float> eight = [] {
-    std::vector<float> t(256);
-    for (int i = 0; i < 256; ++i) t[i] = SrgbDecode(i / 255.0f);
-    return t;
-  }();
-  static const std::vector<float> sixteen = [] {
-    std::vector<float> t(65536);
-    for (int i = 0; i < 65536; ++i) t[i] = SrgbDecode(i / kHostMax16);
-    return t;
-  }();
-  return depth == 8 ? eight : sixteen;
-}
-
 // Encodes `count` samples of one colour (type S, at the document's depth),
 // starting at column x0 of row y, into every `stride`-th element of `out`.
 template <class T, class S>
@@ -69,18 +44,16 @@ void EncodeSamples(const S* in, int count, int x0, int y, bool dither, T* out, i
     if constexpr (std::is_floating_point<S>::value) {
       for (int x = 0; x < count; ++x, out += stride) *out = in[x];
     } else {
-      const std::vector<float>& linear = SrgbDecodeTable(sizeof(S) * 8);
+      const std::vector<float>& linear = SrgbDecodeTable(sizeof(S) == 1 ? 255 : static_cast<int>(kHostMax16));
       for (int x = 0; x < count; ++x, out += stride) *out = linear[std::min<size_t>(in[x], linear.size() - 1)];
     }
   } else if constexpr (sizeof(T) == 2) {
-    for (int x = 0; x < count; ++x, out += stride) {
-      const float unit =
-          std::is_floating_point<S>::value ? SrgbEncode(float(in[x])) : std::min(in[x] / kHostMax16, 1.0f);
-      *out = static_cast<T>(std::lround(unit * 65535.0f));
-    }
+    for (int x = 0; x < count; ++x, out += stride)
+      *out = std::is_floating_point<S>::value ? Code16FromUnit(SrgbEncode(float(in[x]))) : CodeFromHost16(in[x]);
   } else if constexpr (sizeof(S) == 1) {
     for (int x = 0; x < count; ++x, out += stride) *out = in[x];
   } else {
+    // Looked up at 16-bit resolution of the input: 0.05 of an 8-bit step at worst.
     const std::vector<float>& encode = SrgbEncodeTable();
     const float* thresholds = DitherTile() + (y % kDitherSize) * kDitherSize;
     for (int x = 0; x < count; ++x, out += stride) {
@@ -116,12 +89,13 @@ void EncodeRow(const Document& document, int y, int channels, bool dither, T* ou
 // The fourth sample of each of `width` RGBA pixels from the alpha values.
 template <class T>
 void PutAlpha(const float* a, int width, T* row) {
-  constexpr float outMax = sizeof(T) == 1 ? 255.0f : 65535.0f;
   for (int x = 0; x < width; ++x) {
-    if constexpr (std::is_floating_point<T>::value)
+    if constexpr (std::is_floating_point<T>::value) {
       row[x * 4 + 3] = a[x];
-    else
-      row[x * 4 + 3] = static_cast<T>(std::lround(std::clamp(std::isnan(a[x]) ? 0.0f : a[x], 0.0f, 1.0f) * outMax));
+    } else {
+      const float unit = std::clamp(std::isnan(a[x]) ? 0.0f : a[x], 0.0f, 1.0f);
+      row[x * 4 + 3] = sizeof(T) == 1 ? static_cast<T>(std::lround(unit * 255.0f)) : Code16FromUnit(unit);
+    }
   }
 }
 
@@ -187,18 +161,15 @@ bool WriteEncodedBands(const EncodedImage& image, EncodedImage* streamed, const 
 }  // namespace
 
 OutputFormat OutputFormatFor(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (ext == ".exr") return {"openexr", true, 32, 32, true};
-  if (ext == ".hdr") return {"hdr", true, 32, 32, false};
-  if (ext == ".tif" || ext == ".tiff") return {"tiff", false, 16, 16, true};
-  if (ext == ".png") return {"png", false, 16, 8, true};
-  if (ext == ".pnm" || ext == ".ppm") return {"pnm", false, 16, 16, false};
-  if (ext == ".jpg" || ext == ".jpeg") return {"jpeg", false, 8, 8, false};
-  return {};
+  const FileFormat* file = FormatOfName(path);
+  if (!file) return {};
+  return {file->type, file->floatSamples, file->maxBits, file->defaultBits, file->holdsAlpha};
 }
 
-bool NeedsFileLibrary(const OutputFormat& format) { return format.fileType != "png" || format.floatSamples; }
+bool NeedsFileLibrary(const OutputFormat& format) {
+  const FileFormat* file = FormatOfType(format.fileType);
+  return !file || !file->ownWriter || format.floatSamples;
+}
 
 namespace {
 
@@ -208,7 +179,7 @@ int FileSampleBytes(const OutputFormat& format, int documentDepth) {
   return format.bits == 16 && documentDepth != 8 ? 2 : 1;
 }
 
-// PNG files are the host's own; every other format goes to the general file library.
+// Formats the host writes itself (PNG) need no general file library.
 std::unique_ptr<BandWriter> OpenWriter(int width, int height, int channels, int sampleBytes, const OutputFormat& format,
                                        ByteSink& sink, const std::string& name) {
   if (!NeedsFileLibrary(format)) return std::make_unique<PngFileWriter>(sink, width, height, channels, sampleBytes * 8);

@@ -17,9 +17,11 @@
 
 #include "files/Decoding.h"
 #include "files/ExrScanlineReading.h"
+#include "files/FileFormats.h"
 #include "files/ImageFiles.h"
 #include "generalfiles/FileHeader.h"
 #include "generalfiles/GeneralFormats.h"
+#include "hostlayer/SampleCodes.h"
 
 namespace orvhost {
 namespace {
@@ -176,7 +178,7 @@ void BuildRow(int width, Locate pixel, int first, const ChannelChoice& choice, f
     rgb[0] = p[r] * scale;
     rgb[1] = p[g] * scale;
     rgb[2] = p[b] * scale;
-    if (alpha) alpha[x] = std::is_floating_point<T>::value ? float(p[a]) : p[a] / 65535.0f;
+    if (alpha) alpha[x] = std::is_floating_point<T>::value ? float(p[a]) : UnitFromCode16(p[a]);
   }
 }
 
@@ -222,24 +224,24 @@ void DecodeLuminanceChroma(const std::string& path, std::uint64_t budget, RowSin
 [[noreturn]] void ExplainOpenFailure(const std::string& path, const std::string& general) {
   const std::string start = ReadStart(path, 16);
   if (start.empty()) throw ImageFileError("the file is empty");
-  const auto signature = SignatureOf(start);
-  if (!signature) throw ImageFileError("not a picture in a format this program reads");
+  const FileFormat* announced = FormatAnnouncedBy(start);
+  if (!announced) throw ImageFileError("not a picture in a format this program reads");
   std::string detail;
-  if (auto reader = ImageInput::create(signature->reader)) {
+  if (auto reader = ImageInput::create(announced->type)) {
     FileHeader header;
     if (!reader->open(path, header)) detail = OneLine(reader->geterror(), path);
   }
   if (detail.empty() || detail.find("could not find a format reader") != std::string::npos)
     detail = OneLine(general, path);
   if (detail.find("could not find a format reader") != std::string::npos) detail.clear();
-  throw ImageFileError(Damaged(signature->kind, detail));
+  throw ImageFileError(Damaged(announced->kind, detail));
 }
 
 }  // namespace
 
 void GeneralDecode(const std::string& path, std::uint64_t budget, RowSink& sink) {
-  const auto signature = SignatureOf(ReadStart(path, 4));
-  const bool exr = signature && std::strcmp(signature->reader, "openexr") == 0;
+  const FileFormat* announced = FormatAnnouncedBy(ReadStart(path, 4));
+  const bool exr = announced && std::strcmp(announced->type, "openexr") == 0;
   // The newer OpenEXR decoder refuses damaged files cleanly, but fails some compressions.
   OIIO::attribute("openexr:core", exr && ExrNeedsClassicDecoder(path) ? 0 : 1);
   FileHeader config;

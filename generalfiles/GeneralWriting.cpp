@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "files/FileFormats.h"
 #include "files/ImageFiles.h"
 #include "generalfiles/FileHeader.h"
 #include "generalfiles/GeneralFormats.h"
@@ -18,13 +19,6 @@ using OIIO::TypeDesc;
 std::string FirstLine(std::string text) {
   if (const auto end = text.find_first_of("\r\n"); end != std::string::npos) text.resize(end);
   return text.empty() ? "the encoder failed" : text;
-}
-
-// A tone-mapped photograph repeats too little for deflate's string matching to
-// pay: measured on a 24 MP picture, 16-bit TIFF at zip level 1 takes 3 s less
-// than the library's level 6, for a file 0.5 % larger.
-void SetCompression(FileHeader& header, const std::string& fileType) {
-  if (fileType == "tiff") header.attribute("compression", "zip:1");
 }
 
 // The sink as the library's writers see it.
@@ -67,13 +61,12 @@ class GeneralWriter : public BandWriter {
     if (!out_) throw ImageFileError("cannot write: no encoder for " + format.fileType);
     FileHeader header(width, height, channels, type_);
     if (channels == 4) header.alpha_channel = 3;
-    // Integer files are sRGB-encoded; say so where the format has a place for it
-    // (the TIFF writer would put it into an Exif directory, which it loses when
-    // writing through a proxy).
-    if (format.fileType == "png" || format.fileType == "jpeg") header.attribute("oiio:ColorSpace", "sRGB");
+    const FileFormat* file = FormatOfType(format.fileType);
+    // Integer files are sRGB-encoded; said where the format has a place for it.
+    if (file && file->srgbTag) header.attribute("oiio:ColorSpace", "sRGB");
     header.attribute("oiio:UnassociatedAlpha", 1);  // alpha goes out as it came in
     header.attribute("Software", "orvelline");
-    SetCompression(header, format.fileType);
+    if (file && file->compression) header.attribute("compression", file->compression);
     if (!out_->set_ioproxy(&proxy_) || !out_->open(name, header))
       throw ImageFileError("cannot write: " + FirstLine(out_->geterror()));
   }
