@@ -3,10 +3,23 @@
 #include <cstring>
 #include <vector>
 
+#include "files/FileFormats.h"
 #include "files/ImageFiles.h"
 #include "host/Operators.h"
 
 namespace orvhost {
+
+namespace {
+
+bool FloatFormat(const FileFormat& f) { return f.floatSamples; }
+bool EightBitFormat(const FileFormat& f) { return !f.floatSamples && f.defaultBits == 8; }
+bool SixteenBitFormat(const FileFormat& f) { return !f.floatSamples && f.defaultBits == 16; }
+
+}  // namespace
+
+std::string OutputExtensions() {
+  return NamedExtensions([](const FileFormat&) { return true; }, " or ");
+}
 
 std::string UsageText() {
   return "Usage: orvelline [OPTIONS] [INPUT] OUTPUT\n"
@@ -18,8 +31,12 @@ std::string UsageText() {
          "         reads. Grey, palette and CMYK pictures are converted to RGB, CIELab ones refused.\n"
          "         Of a layered OpenEXR file the default layer's RGB (or Y) is used, else the\n"
          "         first layer with R, G and B. Alpha is carried to outputs that hold it.\n"
-         "Outputs: chosen by OUTPUT's extension: .exr .hdr (linear 32-bit float), .png .jpg\n"
-         "         (8 bits), .tif .ppm .pnm (16 bits; --bits 8 or 16 chooses; an 8-bit document\n"
+         "Outputs: chosen by OUTPUT's extension: " +
+         NamedExtensions(FloatFormat) + " (linear 32-bit float), " + NamedExtensions(EightBitFormat) +
+         "\n"
+         "         (8 bits), " +
+         NamedExtensions(SixteenBitFormat) +
+         " (16 bits; --bits 8 or 16 chooses; an 8-bit document\n"
          "         gives 8). A 32-bit document written to an integer format is encoded to\n"
          "         sRGB; written with 8 bits, a 16- or 32-bit document is dithered.\n"
          "\n"
@@ -36,7 +53,9 @@ std::string UsageText() {
          "  --auto-levels     black point, white point and tone curve chosen from the picture (the\n"
          "                    post-processing's \"Auto\") for a run without dialog; passed to the\n"
          "                    plug-in as ORVELLINE_AUTO_LEVELS=1\n"
-         "  --bits 8|16       bits per sample of an integer OUTPUT (default: 8 for .png .jpg, else 16)\n"
+         "  --bits 8|16       bits per sample of an integer OUTPUT (default: 8 for " +
+         NamedExtensions(EightBitFormat) +
+         ", else 16)\n"
          "  --no-dither       reduce to 8 bits by rounding, without the (fixed, repeatable) dither\n"
          "  --sample          tone-map the built-in sample scene (OUTPUT may then be replaced)\n"
          "  --big-document    hand the plug-in 32-bit coordinates\n"
@@ -57,123 +76,144 @@ std::string UsageText() {
          "Exit status: 0 success, 1 error, 2 usage error, 3 cancelled.\n";
 }
 
-std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& error) {
+namespace {
+
+// What the arguments say so far.
+struct Parsing {
   CommandLine line;
   std::vector<std::string> files;
-  bool dialog = false, noDialog = false, replay = false, endOfOptions = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (endOfOptions || arg.empty() || arg[0] != '-' || arg == "-") {
-      files.push_back(arg);
-    } else if (arg == "--") {
-      endOfOptions = true;
-    } else if (arg == "-h" || arg == "--help") {
-      line.help = true;
-    } else if (arg == "-V" || arg == "--version") {
-      line.version = true;
-    } else if (arg == "--dialog") {
-      dialog = true;
-    } else if (arg == "--no-dialog") {
-      noDialog = true;
-    } else if (arg == "--replay") {
-      replay = true;
-    } else if (arg == "--auto-levels") {
-      line.autoLevels = true;
-    } else if (arg == "--no-dither") {
-      line.dither = false;
-    } else if (arg == "--sample") {
-      line.sample = true;
-    } else if (arg == "--big-document") {
-      line.bigDocument = true;
-    } else if (arg == "--about") {
-      line.about = true;
-    } else if (arg == "-q" || arg == "--quiet") {
-      line.quiet = true;
-    } else if (arg == "--progress") {
-      line.progress = true;
-    } else if (arg == "--depth" || arg.rfind("--depth=", 0) == 0 || arg == "--plugin" ||
-               arg.rfind("--plugin=", 0) == 0 || arg == "--operator" || arg.rfind("--operator=", 0) == 0 ||
-               arg == "--memory-budget" || arg.rfind("--memory-budget=", 0) == 0 || arg == "--bits" ||
-               arg.rfind("--bits=", 0) == 0 || arg == "--settings" || arg.rfind("--settings=", 0) == 0) {
-      const bool inlineValue = arg.find('=') != std::string::npos;
-      const std::string name = inlineValue ? arg.substr(0, arg.find('=')) : arg;
-      if (!inlineValue && i + 1 >= argc) {
-        error = name + " needs a value";
-        return std::nullopt;
-      }
-      const std::string value = inlineValue ? arg.substr(arg.find('=') + 1) : argv[++i];
-      if (name == "--plugin") {
-        // A bare name is a file in the current folder, as for any file argument.
-        line.plugin = value.find('/') == std::string::npos && !value.empty() ? "./" + value : value;
-      } else if (name == "--bits") {
-        if (value != "8" && value != "16") {
-          error = "--bits must be 8 or 16, not '" + value + "'";
-          return std::nullopt;
-        }
-        line.bits = std::stoi(value);
-      } else if (name == "--memory-budget") {
-        line.memoryBudget = ParseMemorySize(value);
-        if (line.memoryBudget == 0) {
-          error = "--memory-budget takes a size such as 4G or 3000M, not '" + value + "'";
-          return std::nullopt;
-        }
-      } else if (name == "--settings") {
-        if (value.empty()) {
-          error = "--settings needs a file name";
-          return std::nullopt;
-        }
-        line.settings = value;
-      } else if (name == "--operator") {
-        if (orv::OperatorIndex(value) < 0) {
-          error = "--operator must be Simplex, Receptor or Compressor, not '" + value + "'";
-          return std::nullopt;
-        }
-        line.op = value;
-      } else if (value == "8" || value == "16" || value == "32") {
-        line.depth = std::stoi(value);
-      } else {
-        error = "--depth must be 8, 16 or 32, not '" + value + "'";
-        return std::nullopt;
-      }
-    } else {
-      error = "unknown option '" + arg + "'";
-      return std::nullopt;
+  bool dialog = false, noDialog = false, replay = false;
+};
+
+// Options without a value: the switch each sets, and to what.
+struct Switch {
+  const char* shortName;  // null: none
+  const char* name;
+  bool& (*target)(Parsing&);
+  bool value;
+};
+const Switch kSwitches[] = {
+    {"-h", "--help", [](Parsing& p) -> bool& { return p.line.help; }, true},
+    {"-V", "--version", [](Parsing& p) -> bool& { return p.line.version; }, true},
+    {nullptr, "--dialog", [](Parsing& p) -> bool& { return p.dialog; }, true},
+    {nullptr, "--no-dialog", [](Parsing& p) -> bool& { return p.noDialog; }, true},
+    {nullptr, "--replay", [](Parsing& p) -> bool& { return p.replay; }, true},
+    {nullptr, "--auto-levels", [](Parsing& p) -> bool& { return p.line.autoLevels; }, true},
+    {nullptr, "--no-dither", [](Parsing& p) -> bool& { return p.line.dither; }, false},
+    {nullptr, "--sample", [](Parsing& p) -> bool& { return p.line.sample; }, true},
+    {nullptr, "--big-document", [](Parsing& p) -> bool& { return p.line.bigDocument; }, true},
+    {nullptr, "--about", [](Parsing& p) -> bool& { return p.line.about; }, true},
+    {"-q", "--quiet", [](Parsing& p) -> bool& { return p.line.quiet; }, true},
+    {nullptr, "--progress", [](Parsing& p) -> bool& { return p.line.progress; }, true},
+};
+
+// Options with a value, given as the next argument or after '='. Each returns
+// the usage error of a value it refuses, else an empty text.
+struct Valued {
+  const char* name;
+  std::string (*take)(CommandLine& line, const std::string& value);
+};
+const Valued kValued[] = {
+    {"--depth",
+     [](CommandLine& line, const std::string& value) -> std::string {
+       if (value != "8" && value != "16" && value != "32") return "--depth must be 8, 16 or 32, not '" + value + "'";
+       line.depth = std::stoi(value);
+       return {};
+     }},
+    {"--plugin",
+     [](CommandLine& line, const std::string& value) -> std::string {
+       // A bare name is a file in the current folder, as for any file argument.
+       line.plugin = value.find('/') == std::string::npos && !value.empty() ? "./" + value : value;
+       return {};
+     }},
+    {"--operator",
+     [](CommandLine& line, const std::string& value) -> std::string {
+       if (orv::OperatorIndex(value) < 0)
+         return "--operator must be Simplex, Receptor or Compressor, not '" + value + "'";
+       line.op = value;
+       return {};
+     }},
+    {"--memory-budget",
+     [](CommandLine& line, const std::string& value) -> std::string {
+       line.memoryBudget = ParseMemorySize(value);
+       if (line.memoryBudget == 0) return "--memory-budget takes a size such as 4G or 3000M, not '" + value + "'";
+       return {};
+     }},
+    {"--bits",
+     [](CommandLine& line, const std::string& value) -> std::string {
+       if (value != "8" && value != "16") return "--bits must be 8 or 16, not '" + value + "'";
+       line.bits = std::stoi(value);
+       return {};
+     }},
+    {"--settings",
+     [](CommandLine& line, const std::string& value) -> std::string {
+       if (value.empty()) return "--settings needs a file name";
+       line.settings = value;
+       return {};
+     }},
+};
+
+// Takes argv[i] (and the value after it); false with `error` set on a usage error.
+bool TakeArgument(int argc, char** argv, int& i, bool& endOfOptions, Parsing& parsing, std::string& error) {
+  const std::string arg = argv[i];
+  if (endOfOptions || arg.empty() || arg[0] != '-' || arg == "-") {
+    parsing.files.push_back(arg);
+    return true;
+  }
+  if (arg == "--") {
+    endOfOptions = true;
+    return true;
+  }
+  for (const Switch& s : kSwitches)
+    if (arg == s.name || (s.shortName && arg == s.shortName)) {
+      s.target(parsing) = s.value;
+      return true;
     }
-  }
-  if (line.help || line.version) return line;
-  if (dialog && noDialog) {
-    error = "--dialog and --no-dialog exclude each other";
-    return std::nullopt;
-  }
-  line.mode = replay ? RunMode::Replay : dialog ? RunMode::Dialog : RunMode::NoDialog;
-  line.dialogDuringReplay = replay && dialog;
-  if (line.about) {
-    if (!files.empty()) {
-      error = "--about takes no files";
-      return std::nullopt;
+  const bool inlineValue = arg.find('=') != std::string::npos;
+  const std::string name = inlineValue ? arg.substr(0, arg.find('=')) : arg;
+  for (const Valued& option : kValued) {
+    if (name != option.name) continue;
+    if (!inlineValue && i + 1 >= argc) {
+      error = name + " needs a value";
+      return false;
     }
-    return line;
+    error = option.take(parsing.line, inlineValue ? arg.substr(arg.find('=') + 1) : argv[++i]);
+    return error.empty();
   }
-  if (files.empty()) {
-    error = "no OUTPUT file given";
-    return std::nullopt;
-  }
-  if (files.size() > 2) {
-    error = "too many files: expected [INPUT] OUTPUT";
-    return std::nullopt;
-  }
-  if (line.sample && files.size() == 2) {
-    error = "--sample takes no INPUT: give only OUTPUT";
-    return std::nullopt;
-  }
+  error = "unknown option '" + arg + "'";
+  return false;
+}
+
+// The run the options and files ask for, once all are read; empty on a usage error.
+std::string CheckRun(Parsing& parsing) {
+  CommandLine& line = parsing.line;
+  const std::vector<std::string>& files = parsing.files;
+  if (parsing.dialog && parsing.noDialog) return "--dialog and --no-dialog exclude each other";
+  line.mode = parsing.replay ? RunMode::Replay : parsing.dialog ? RunMode::Dialog : RunMode::NoDialog;
+  line.dialogDuringReplay = parsing.replay && parsing.dialog;
+  if (line.about) return files.empty() ? "" : "--about takes no files";
+  if (files.empty()) return "no OUTPUT file given";
+  if (files.size() > 2) return "too many files: expected [INPUT] OUTPUT";
+  if (line.sample && files.size() == 2) return "--sample takes no INPUT: give only OUTPUT";
   for (const std::string& file : files)
-    if (file.empty()) {
-      error = files.size() == 2 && file == files.front() ? "INPUT is an empty name" : "OUTPUT is an empty name";
-      return std::nullopt;
-    }
+    if (file.empty())
+      return files.size() == 2 && file == files.front() ? "INPUT is an empty name" : "OUTPUT is an empty name";
   line.output = files.back();
   if (files.size() == 2) line.input = files.front();
-  return line;
+  return {};
+}
+
+}  // namespace
+
+std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& error) {
+  Parsing parsing;
+  bool endOfOptions = false;
+  for (int i = 1; i < argc; ++i)
+    if (!TakeArgument(argc, argv, i, endOfOptions, parsing, error)) return std::nullopt;
+  if (parsing.line.help || parsing.line.version) return parsing.line;
+  error = CheckRun(parsing);
+  if (!error.empty()) return std::nullopt;
+  return parsing.line;
 }
 
 }  // namespace orvhost

@@ -40,5 +40,7 @@ struct CommandLine {
 std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& error);
 
 std::string UsageText();
+/// The output extensions, as the message about an unknown one names them.
+std::string OutputExtensions();
 
 }  // namespace orvhost
