@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -15,9 +17,12 @@
 #include <future>
 
 #include "cli/RunProgram.h"
+#include "files/ByteSink.h"
+#include "files/FileFormats.h"
 #include "files/ImageFiles.h"
 #include "generalfiles/FileHeader.h"
 #include "hostlayer/Document.h"
+#include "hostlayer/SampleCodes.h"
 
 namespace fs = std::filesystem;
 
@@ -491,6 +496,40 @@ TEST_F(ImageFiles, HalfFloatFilesMapAsTheirFloatCopies) {
   }
   EXPECT_EQ(ReadBytes(dir / "half.exr.png"), ReadBytes(dir / "float.exr.png"));
   EXPECT_EQ(ReadBytes(dir / "half-tiled.exr.png"), ReadBytes(dir / "float.exr.png"));
+}
+
+// The format table agrees with itself: a name's extension, in any case, picks
+// the format whose first bytes the written file then starts with.
+TEST(FileFormats, AFileWrittenForAnExtensionIsAnnouncedAsItsFormat) {
+  const orvhost::Document document(4, 3, 16);
+  for (const orvhost::FileFormat& format : orvhost::FileFormats())
+    for (const std::string& ext : format.extensions) {
+      std::string upper = ext;
+      std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+      for (const std::string& name : {"out" + ext, "OUT" + upper}) {
+        SCOPED_TRACE(name);
+        const orvhost::OutputFormat output = orvhost::OutputFormatFor(name);
+        ASSERT_EQ(output.fileType, format.type);
+        EXPECT_EQ(orvhost::FormatOfName(name), &format);
+        orvhost::MemorySink sink;
+        orvhost::WriteDocument(document, {}, output, sink, name);
+        const std::string start(sink.bytes.begin(), sink.bytes.begin() + std::min<size_t>(16, sink.bytes.size()));
+        EXPECT_EQ(orvhost::FormatAnnouncedBy(start), &format);
+      }
+    }
+  EXPECT_EQ(orvhost::OutputFormatFor("out.bmp").fileType, "");
+  EXPECT_EQ(orvhost::FormatAnnouncedBy("BM"), nullptr);
+}
+
+// 16-bit file codes are finer than the host range: a host sample written to a
+// file and read back is itself, and the ends stay the ends.
+TEST(SampleCodes, HostSamplesSurviveTheRoundTripThroughFileCodes) {
+  for (int host = 0; host <= static_cast<int>(orvhost::kHostMax16); ++host)
+    ASSERT_EQ(orvhost::HostFromCode16(orvhost::CodeFromHost16(static_cast<std::uint16_t>(host))), host) << host;
+  EXPECT_EQ(orvhost::CodeFromHost16(32768), 65535);
+  EXPECT_EQ(orvhost::CodeFromHost16(65535), 65535);  // beyond white: white
+  EXPECT_EQ(orvhost::HostFromCode16(65535), 32768);
+  EXPECT_EQ(orvhost::Code16FromUnit(0.0f), 0);
 }
 
 // The document's own half-float conversions agree with the file library's
