@@ -12,13 +12,13 @@
 
 #include "dialog/OrvRunContext.h"
 #include "dialog/OverviewController.h"
+#include "files/ImageFiles.h"
+#include "files/SampleScene.h"
 #include "host/HostRecord.h"
 #include "host/Operators.h"
 #include "host/PixelTransfer.h"
 #include "host/PluginExports.h"
-#include "hostapp/FilterHost.h"
-#include "hostapp/ImageFiles.h"
-#include "hostapp/SampleScene.h"
+#include "hostlayer/FilterHost.h"
 
 namespace {
 

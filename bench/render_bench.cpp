@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "TH1.h"
+#include "files/SampleScene.h"
 #include "host/LinkedPlugin.h"
-#include "hostapp/SampleScene.h"
 #include "mapping/PostProcessing.h"
 
 namespace {

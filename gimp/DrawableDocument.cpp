@@ -1,9 +1,10 @@
 #include "gimp/DrawableDocument.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "hostlayer/SampleCodes.h"
 
 namespace orvgimp {
 namespace {
@@ -21,7 +22,7 @@ const Babl* PixelFormat(gint32 drawable, int depth, bool alpha) {
 template <class T>
 T ToDocumentSample(T value) {
   if constexpr (sizeof(T) == 2)
-    return HostFromCode16(value);
+    return orvhost::HostFromCode16(value);
   else
     return value;
 }
@@ -29,7 +30,7 @@ T ToDocumentSample(T value) {
 template <class T>
 T FromDocumentSample(T value) {
   if constexpr (sizeof(T) == 2)
-    return CodeFromHost16(value);
+    return orvhost::CodeFromHost16(value);
   else
     return value;
 }
@@ -84,14 +85,6 @@ int DocumentDepthFor(GimpPrecision precision) {
     default:  // half, float, double and 32-bit integers
       return 32;
   }
-}
-
-std::uint16_t HostFromCode16(std::uint16_t code) {
-  return static_cast<std::uint16_t>(std::round(code / 65535.0f * orvhost::kHostMax16));
-}
-
-std::uint16_t CodeFromHost16(std::uint16_t host) {
-  return static_cast<std::uint16_t>(std::lround(std::min(host / orvhost::kHostMax16, 1.0f) * 65535.0f));
 }
 
 orvhost::Document ReadDrawable(gint32 drawable, const DrawableArea& area, int depth) {

@@ -6,9 +6,7 @@
 // drawables are read into three equal planes; alpha is never touched.
 #include <libgimp/gimp.h>
 
-#include <cstdint>
-
-#include "hostapp/Document.h"
+#include "hostlayer/Document.h"
 
 namespace orvgimp {
 
@@ -22,10 +20,6 @@ struct DrawableArea {
 
 /// The document depth (8, 16 or 32) for an image precision.
 int DocumentDepthFor(GimpPrecision precision);
-
-/// 16-bit code values and the host's 0 … 32768 range, rounded as files are read and written.
-std::uint16_t HostFromCode16(std::uint16_t code);
-std::uint16_t CodeFromHost16(std::uint16_t host);
 
 orvhost::Document ReadDrawable(gint32 drawable, const DrawableArea& area, int depth);
 

@@ -12,8 +12,9 @@
 
 #include "gimp/DrawableDocument.h"
 #include "host/ResultCodes.h"
-#include "hostapp/FilterHost.h"
-#include "hostapp/PluginLoader.h"
+#include "hostlayer/FilterHost.h"
+#include "hostlayer/PluginLoader.h"
+#include "hostlayer/ProgressCount.h"
 
 namespace {
 
@@ -66,25 +67,24 @@ RunMode ModeFor(GimpRunMode runMode) {
 // GIMP's progress bar, fed from the host's thread while the tiles render.
 class GimpProgress {
  public:
-  explicit GimpProgress(const orvhost::Document& document) : total_(3.0 * document.Width() * document.Height()) {}
+  explicit GimpProgress(const orvhost::Document& document) : count_(document) {}
   ~GimpProgress() {
     if (started_) gimp_progress_end();
   }
-  void Add(const OrvRect32& rect) { done_ += std::int64_t(rect.right - rect.left) * (rect.bottom - rect.top); }
+  void Add(const OrvRect32& rect) { count_.Add(rect); }
   void Show() {
     if (!started_) {
       gimp_progress_init("Orvelline");
       started_ = true;
     }
-    const double fraction = std::min(1.0, done_.load() / total_);
+    const double fraction = std::min(1.0, count_.Done() / count_.Total());
     if (fraction - shown_ < 0.01) return;
     shown_ = fraction;
     gimp_progress_update(fraction);
   }
 
  private:
-  double total_;
-  std::atomic<std::int64_t> done_{0};
+  ProgressCount count_;
   double shown_ = 0.0;
   bool started_ = false;
 };

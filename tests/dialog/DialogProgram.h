@@ -17,7 +17,7 @@
 #include <vigra/impex.hxx>
 #include <vigra/stdimage.hxx>
 
-#include "hostapp/RunProgram.h"
+#include "cli/RunProgram.h"
 #include "platform/TestEnvironment.h"
 
 // Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.

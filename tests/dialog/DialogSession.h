@@ -12,7 +12,7 @@
 #include "dialog/OverviewController.h"
 #include "host/HostRecord.h"
 #include "host/PluginExports.h"
-#include "hostapp/FilterHost.h"
+#include "hostlayer/FilterHost.h"
 #include "mapping/ColourTables.h"
 #include "platform/TestEnvironment.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "DialogSession.h"
+#include "files/ImageFiles.h"
 #include "host/TileRender.h"
-#include "hostapp/ImageFiles.h"
 
 namespace {
 

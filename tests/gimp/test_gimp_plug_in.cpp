@@ -11,9 +11,9 @@
 #include <fstream>
 #include <functional>
 
-#include "hostapp/FileHeader.h"
-#include "hostapp/ImageFiles.h"
-#include "hostapp/RunProgram.h"
+#include "cli/RunProgram.h"
+#include "files/ImageFiles.h"
+#include "generalfiles/FileHeader.h"
 #include "platform/TestEnvironment.h"
 
 namespace fs = std::filesystem;

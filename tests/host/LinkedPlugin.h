@@ -6,7 +6,7 @@
 
 #include "host/Operators.h"
 #include "host/PluginExports.h"
-#include "hostapp/PluginLoader.h"
+#include "hostlayer/PluginLoader.h"
 
 inline orvhost::PluginEntryPoints LinkedPlugin() {
   orvhost::PluginEntryPoints entries;

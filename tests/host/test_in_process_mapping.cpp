@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "files/ImageFiles.h"
+#include "files/SampleScene.h"
 #include "host/LinkedPlugin.h"
-#include "hostapp/ImageFiles.h"
-#include "hostapp/SampleScene.h"
 #include "render/ToneMapImage.h"
 
 // The host decodes files in a forked child, which the thread sanitizer's

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "FakePrefix.h"
-#include "hostapp/RunProgram.h"
+#include "cli/RunProgram.h"
 
 namespace {
 

@@ -1,0 +1,219 @@
+#include "cli/CommandLine.h"
+
+#include <cstring>
+#include <vector>
+
+#include "files/FileFormats.h"
+#include "files/ImageFiles.h"
+#include "host/Operators.h"
+
+namespace orvhost {
+
+namespace {
+
+bool FloatFormat(const FileFormat& f) { return f.floatSamples; }
+bool EightBitFormat(const FileFormat& f) { return !f.floatSamples && f.defaultBits == 8; }
+bool SixteenBitFormat(const FileFormat& f) { return !f.floatSamples && f.defaultBits == 16; }
+
+}  // namespace
+
+std::string OutputExtensions() {
+  return NamedExtensions([](const FileFormat&) { return true; }, " or ");
+}
+
+std::string UsageText() {
+  return "Usage: orvelline [OPTIONS] [INPUT] OUTPUT\n"
+         "Tone-maps a high-dynamic-range image with the Orvelline filter plug-in.\n"
+         "Without INPUT a built-in sample scene is used; a lone OUTPUT that already exists is\n"
+         "refused (it is most likely a picture meant as INPUT) unless --sample is given.\n"
+         "\n"
+         "Inputs:  OpenEXR, Radiance HDR, TIFF, PNG, JPEG, PNM and the other formats OpenImageIO\n"
+         "         reads. Grey, palette and CMYK pictures are converted to RGB, CIELab ones refused.\n"
+         "         Of a layered OpenEXR file the default layer's RGB (or Y) is used, else the\n"
+         "         first layer with R, G and B. Alpha is carried to outputs that hold it.\n"
+         "Outputs: chosen by OUTPUT's extension: " +
+         NamedExtensions(FloatFormat) + " (linear 32-bit float), " + NamedExtensions(EightBitFormat) +
+         "\n"
+         "         (8 bits), " +
+         NamedExtensions(SixteenBitFormat) +
+         " (16 bits; --bits 8 or 16 chooses; an 8-bit document\n"
+         "         gives 8). A 32-bit document written to an integer format is encoded to\n"
+         "         sRGB; written with 8 bits, a 16- or 32-bit document is dithered.\n"
+         "\n"
+         "Options:\n"
+         "  --no-dialog       run with the stored settings, as when the filter is repeated (default)\n"
+         "  --dialog          show the filter's dialog\n"
+         "  --replay          play the filter back as a recorded action (with --dialog: dialogs on)\n"
+         "  --depth 8|16|32   document depth (default: 32 for floating-point files, else the file's own)\n"
+         "  --operator NAME   the operator Simplex, Receptor or Compressor for this run, in place of\n"
+         "                    the stored one (the dialog opens on its tab); OK stores the choice\n"
+         "  --settings FILE   read the settings from FILE, and on OK write them there, in place of\n"
+         "                    the per-user file ~/.fltk/brannholt/orvelline 3.0.1.prefs; without\n"
+         "                    dialog FILE must exist (apply one tuned set to a batch of images)\n"
+         "  --auto-levels     black point, white point and tone curve chosen from the picture (the\n"
+         "                    post-processing's \"Auto\") for a run without dialog; passed to the\n"
+         "                    plug-in as ORVELLINE_AUTO_LEVELS=1\n"
+         "  --bits 8|16       bits per sample of an integer OUTPUT (default: 8 for " +
+         NamedExtensions(EightBitFormat) +
+         ", else 16)\n"
+         "  --no-dither       reduce to 8 bits by rounding, without the (fixed, repeatable) dither\n"
+         "  --sample          tone-map the built-in sample scene (OUTPUT may then be replaced)\n"
+         "  --big-document    hand the plug-in 32-bit coordinates\n"
+         "  --about           show the plug-in's about window and exit\n"
+         "  --plugin PATH     the plug-in library (default: $ORVELLINE_PLUGIN, or beside the program)\n"
+         "  --memory-budget SIZE  largest decoded picture accepted, e.g. 8G or 3000M (default 2G,\n"
+         "                    or $ORVELLINE_MEMORY_BUDGET): width x height x channels x 4 bytes\n"
+         "  --progress        a progress bar on stderr even when it is no terminal\n"
+         "  -q, --quiet       no progress bar\n"
+         "  -h, --help        show this help and exit\n"
+         "  -V, --version     show the version and exit\n"
+         "\n"
+         "\n"
+         "OUTPUT is written under a temporary name beside it and renamed when complete; a\n"
+         "replaced file keeps its permissions, a symbolic link keeps pointing at the new file,\n"
+         "and a FIFO or character device is written directly once the picture is encoded.\n"
+         "\n"
+         "Exit status: 0 success, 1 error, 2 usage error, 3 cancelled.\n";
+}
+
+namespace {
+
+// What the arguments say so far.
+struct Parsing {
+  CommandLine line;
+  std::vector<std::string> files;
+  bool dialog = false, noDialog = false, replay = false;
+};
+
+// Options without a value: the switch each sets, and to what.
+struct Switch {
+  const char* shortName;  // null: none
+  const char* name;
+  bool& (*target)(Parsing&);
+  bool value;
+};
+const Switch kSwitches[] = {
+    {"-h", "--help", [](Parsing& p) -> bool& { return p.line.help; }, true},
+    {"-V", "--version", [](Parsing& p) -> bool& { return p.line.version; }, true},
+    {nullptr, "--dialog", [](Parsing& p) -> bool& { return p.dialog; }, true},
+    {nullptr, "--no-dialog", [](Parsing& p) -> bool& { return p.noDialog; }, true},
+    {nullptr, "--replay", [](Parsing& p) -> bool& { return p.replay; }, true},
+    {nullptr, "--auto-levels", [](Parsing& p) -> bool& { return p.line.autoLevels; }, true},
+    {nullptr, "--no-dither", [](Parsing& p) -> bool& { return p.line.dither; }, false},
+    {nullptr, "--sample", [](Parsing& p) -> bool& { return p.line.sample; }, true},
+    {nullptr, "--big-document", [](Parsing& p) -> bool& { return p.line.bigDocument; }, true},
+    {nullptr, "--about", [](Parsing& p) -> bool& { return p.line.about; }, true},
+    {"-q", "--quiet", [](Parsing& p) -> bool& { return p.line.quiet; }, true},
+    {nullptr, "--progress", [](Parsing& p) -> bool& { return p.line.progress; }, true},
+};
+
+// Options with a value, given as the next argument or after '='. Each returns
+// the usage error of a value it refuses, else an empty text.
+struct Valued {
+  const char* name;
+  std::string (*take)(CommandLine& line, const std::string& value);
+};
+const Valued kValued[] = {
+    {"--depth",
+     [](CommandLine& line, const std::string& value) -> std::string {
+       if (value != "8" && value != "16" && value != "32") return "--depth must be 8, 16 or 32, not '" + value + "'";
+       line.depth = std::stoi(value);
+       return {};
+     }},
+    {"--plugin",
+     [](CommandLine& line, const std::string& value) -> std::string {
+       // A bare name is a file in the current folder, as for any file argument.
+       line.plugin = value.find('/') == std::string::npos && !value.empty() ? "./" + value : value;
+       return {};
+     }},
+    {"--operator",
+     [](CommandLine& line, const std::string& value) -> std::string {
+       if (orv::OperatorIndex(value) < 0)
+         return "--operator must be Simplex, Receptor or Compressor, not '" + value + "'";
+       line.op = value;
+       return {};
+     }},
+    {"--memory-budget",
+     [](CommandLine& line, const std::string& value) -> std::string {
+       line.memoryBudget = ParseMemorySize(value);
+       if (line.memoryBudget == 0) return "--memory-budget takes a size such as 4G or 3000M, not '" + value + "'";
+       return {};
+     }},
+    {"--bits",
+     [](CommandLine& line, const std::string& value) -> std::string {
+       if (value != "8" && value != "16") return "--bits must be 8 or 16, not '" + value + "'";
+       line.bits = std::stoi(value);
+       return {};
+     }},
+    {"--settings",
+     [](CommandLine& line, const std::string& value) -> std::string {
+       if (value.empty()) return "--settings needs a file name";
+       line.settings = value;
+       return {};
+     }},
+};
+
+// Takes argv[i] (and the value after it); false with `error` set on a usage error.
+bool TakeArgument(int argc, char** argv, int& i, bool& endOfOptions, Parsing& parsing, std::string& error) {
+  const std::string arg = argv[i];
+  if (endOfOptions || arg.empty() || arg[0] != '-' || arg == "-") {
+    parsing.files.push_back(arg);
+    return true;
+  }
+  if (arg == "--") {
+    endOfOptions = true;
+    return true;
+  }
+  for (const Switch& s : kSwitches)
+    if (arg == s.name || (s.shortName && arg == s.shortName)) {
+      s.target(parsing) = s.value;
+      return true;
+    }
+  const bool inlineValue = arg.find('=') != std::string::npos;
+  const std::string name = inlineValue ? arg.substr(0, arg.find('=')) : arg;
+  for (const Valued& option : kValued) {
+    if (name != option.name) continue;
+    if (!inlineValue && i + 1 >= argc) {
+      error = name + " needs a value";
+      return false;
+    }
+    error = option.take(parsing.line, inlineValue ? arg.substr(arg.find('=') + 1) : argv[++i]);
+    return error.empty();
+  }
+  error = "unknown option '" + arg + "'";
+  return false;
+}
+
+// The run the options and files ask for, once all are read; empty on a usage error.
+std::string CheckRun(Parsing& parsing) {
+  CommandLine& line = parsing.line;
+  const std::vector<std::string>& files = parsing.files;
+  if (parsing.dialog && parsing.noDialog) return "--dialog and --no-dialog exclude each other";
+  line.mode = parsing.replay ? RunMode::Replay : parsing.dialog ? RunMode::Dialog : RunMode::NoDialog;
+  line.dialogDuringReplay = parsing.replay && parsing.dialog;
+  if (line.about) return files.empty() ? "" : "--about takes no files";
+  if (files.empty()) return "no OUTPUT file given";
+  if (files.size() > 2) return "too many files: expected [INPUT] OUTPUT";
+  if (line.sample && files.size() == 2) return "--sample takes no INPUT: give only OUTPUT";
+  for (const std::string& file : files)
+    if (file.empty())
+      return files.size() == 2 && file == files.front() ? "INPUT is an empty name" : "OUTPUT is an empty name";
+  line.output = files.back();
+  if (files.size() == 2) line.input = files.front();
+  return {};
+}
+
+}  // namespace
+
+std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& error) {
+  Parsing parsing;
+  bool endOfOptions = false;
+  for (int i = 1; i < argc; ++i)
+    if (!TakeArgument(argc, argv, i, endOfOptions, parsing, error)) return std::nullopt;
+  if (parsing.line.help || parsing.line.version) return parsing.line;
+  error = CheckRun(parsing);
+  if (!error.empty()) return std::nullopt;
+  return parsing.line;
+}
+
+}  // namespace orvhost

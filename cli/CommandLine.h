@@ -1,0 +1,46 @@
+#pragma once
+// The command line of orvelline, in the style of image tools.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "hostlayer/PluginLoader.h"
+
+namespace orvhost {
+
+// Exit codes of the program.
+constexpr int kExitSuccess = 0;
+constexpr int kExitError = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitCancelled = 3;
+
+struct CommandLine {
+  std::string input;    // empty: the built-in sample scene
+  bool sample = false;  // --sample: the sample scene asked for by name, OUTPUT may be replaced
+  std::string output;   // required unless --about
+  RunMode mode = RunMode::NoDialog;
+  bool dialogDuringReplay = false;
+  int depth = 0;  // 0: the file's natural depth
+  bool bigDocument = false;
+  bool about = false;
+  bool quiet = false;
+  bool progress = false;  // a progress bar even when stderr is no terminal
+  bool help = false;
+  bool version = false;
+  std::string plugin;
+  std::string op;           // the tab to start with: Simplex, Receptor or Compressor; empty: the plug-in's choice
+  bool autoLevels = false;  // --auto-levels: the plug-in's "Auto" before the render
+  std::uint64_t memoryBudget = 0;  // bytes; 0: $ORVELLINE_MEMORY_BUDGET or the default
+  int bits = 0;                    // integer outputs: 8 or 16; 0: the format's default
+  bool dither = true;              // when a deeper document is written with 8 bits
+  std::string settings;            // the settings file this run reads and, on OK, writes; empty: the per-user one
+};
+
+/// Parses argv; on a usage error returns nothing and sets `error`.
+std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& error);
+
+std::string UsageText();
+/// The output extensions, as the message about an unknown one names them.
+std::string OutputExtensions();
+
+}  // namespace orvhost

@@ -1,0 +1,155 @@
+#pragma once
+// Reading image files into a document and writing a document back out: plain
+// OpenEXR files through OpenEXR and PNG output through libpng, every other
+// file through the general file library (GeneralImageFiles.h).
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "files/ByteSink.h"
+#include "hostlayer/Document.h"
+#include "hostlayer/ResultRows.h"
+
+namespace orvhost {
+
+/// A failure with a message fit for "orvelline: FILE: MESSAGE".
+struct ImageFileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+/// Decoded pixels, three interleaved channels: integer files keep their code
+/// values (0 … 255 or 0 … 65535), floating-point files their linear values.
+/// Grey files fill all three channels.
+struct DecodedImage {
+  int width = 0;
+  int height = 0;
+  bool isFloat = false;
+  int bits = 8;
+  std::vector<float> rgb;
+  /// The file's alpha as stored (0 … 1, or the float file's values); empty
+  /// when the file has none or it is opaque everywhere.
+  std::vector<float> alpha;
+  /// Said to the user on success, e.g. which layer of a layered file was taken.
+  std::string note;
+};
+
+/// The largest decoded image accepted unless raised: width × height ×
+/// channels read × 4 bytes. A header asking for more is refused before any
+/// pixel memory is taken.
+constexpr std::uint64_t kDefaultMemoryBudget = std::uint64_t(2) << 30;
+
+DecodedImage DecodeImageFile(const std::string& path, std::uint64_t memoryBudget = kDefaultMemoryBudget);
+
+/// A file read straight into a document, band by band: no full-size copy
+/// besides the document (tiled files and files with an orientation tag are read whole first).
+struct DecodedDocument {
+  Document document;
+  std::vector<float> alpha;  // as in DecodedImage
+  std::string note;
+};
+/// `depth` 0: the file's natural depth.
+DecodedDocument DecodeDocument(const std::string& path, int depth, std::uint64_t memoryBudget = kDefaultMemoryBudget);
+
+/// Parses "2G", "1536M", "4096" (MiB) and the like; 0 when the text is no size.
+std::uint64_t ParseMemorySize(const std::string& text);
+
+/// The document depth a decoded file gets unless one is forced: 32 for
+/// floating-point files, otherwise the file's own.
+int NaturalDepth(const DecodedImage& image);
+
+/// Converts one row of decoded values (three a pixel, as in DecodedImage) into row y of the document.
+void PutDocumentRow(Document& document, int y, const float* rgb, bool isFloat, int bits);
+
+/// Converts to a document of the given depth. Between floating point and
+/// integers the values are encoded to or decoded from sRGB.
+Document ToDocument(const DecodedImage& image, int depth);
+
+/// What an output path's extension asks for.
+struct OutputFormat {
+  std::string fileType;  // the writer's name, empty when unknown
+  bool floatSamples = false;
+  int maxBits = 8;  // integer formats: the most they hold (8 or 16)
+  int bits = 8;     // integer formats: what is written (an 8-bit document always gives 8)
+  bool holdsAlpha = false;
+  bool dither = true;  // reducing a deeper document to 8 bits
+};
+/// Defaults: PNG and JPEG 8 bits, TIFF and PNM 16, as other image tools write them.
+OutputFormat OutputFormatFor(const std::string& path);
+/// Whether writing `format` takes the general file library (GeneralFiles()).
+bool NeedsFileLibrary(const OutputFormat& format);
+
+/// The result picture held as the output file stores it (8- or 16-bit
+/// encoded samples, or linear floats), filled row by row from samples at the
+/// document's depth: an 8-bit PNG of a float document needs a quarter of the
+/// document's memory. A writer may take rows as they become complete (every
+/// column of the three planes arrived) and give their memory back.
+class EncodedImage : public ResultRows {
+ public:
+  EncodedImage(int width, int height, int documentDepth, const OutputFormat& format);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  /// Encodes `count` samples of colour plane k, at the document's depth, into row y from column x.
+  void Put(int k, int x, int y, const void* samples, int count) override;
+  /// Bytes per sample: 1, 2 or 4 (float).
+  int SampleBytes() const { return sampleBytes_; }
+  const unsigned char* Row(int k, int y) const { return planes_[k].get() + (size_t(y) * width_) * sampleBytes_; }
+
+  /// Waits until rows [0, end) are complete, or Finish(); false after Abandon().
+  /// Samples that arrive for those rows afterwards are not taken (Overwritten()).
+  bool WaitForRows(int end);
+  /// No more samples come; rows never written stay black.
+  void Finish();
+  /// The run failed: a waiting writer gives up.
+  void Abandon();
+  /// Gives the memory of rows [top, end) back to the system; they read as 0 afterwards.
+  void Release(int top, int end);
+  /// True when samples arrived for rows a writer had already taken.
+  bool Overwritten() const;
+
+ private:
+  int width_, height_, documentDepth_, sampleBytes_;
+  bool dither_;
+  struct Free {
+    void operator()(unsigned char* p) const { std::free(p); }
+  };
+  std::unique_ptr<unsigned char[], Free> planes_[3];
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::int64_t> arrived_;  // samples a row, over the three planes
+  int complete_ = 0;                   // rows [0, complete_) have every sample
+  int taken_ = 0;                      // rows [0, taken_) went to a writer
+  bool finished_ = false, abandoned_ = false, overwritten_ = false;
+};
+
+/// Writes an encoded image (and the alpha plane, when the format holds one) into `sink`.
+void WriteEncoded(const EncodedImage& image, const std::vector<float>& alpha, const OutputFormat& format,
+                  ByteSink& sink, const std::string& name);
+/// The same while the image is being filled (on a thread of its own): each band
+/// of rows is written once it is complete and its memory given back. Throws
+/// ImageFileError after Abandon().
+void StreamEncoded(EncodedImage& image, const std::vector<float>& alpha, const OutputFormat& format, ByteSink& sink,
+                   const std::string& name);
+
+/// Encodes the document (and the alpha plane, when the format holds one) for
+/// `format` into `sink`: float formats get linear floats, integer formats
+/// code values; a 32-bit document is encoded to sRGB. `name` only serves messages.
+void WriteDocument(const Document& document, const std::vector<float>& alpha, const OutputFormat& format,
+                   ByteSink& sink, const std::string& name);
+
+/// strerror's text as part of a sentence: "no space left on device".
+std::string ErrorText(int errorNumber);
+
+float SrgbEncode(float linear);
+float SrgbDecode(float encoded);
+/// SrgbDecode of every integer 0 … codeMax divided by codeMax: 255 and 65535
+/// for file codes, kHostMax16 for 16-bit documents.
+const std::vector<float>& SrgbDecodeTable(int codeMax);
+/// SrgbEncode looked up at 16-bit resolution of the input (index: linear × 65535).
+const std::vector<float>& SrgbEncodeTable();
+
+}  // namespace orvhost

@@ -1,0 +1,108 @@
+#include "files/PngFileWriter.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <csetjmp>
+
+#include "files/ImageFiles.h"
+
+namespace orvhost {
+
+// The library leaves a failure with longjmp: every call into it goes through
+// Guarded, whose frame holds nothing that needs destroying.
+struct PngFileWriter::Library {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~Library() { png_destroy_write_struct(&png, &info); }
+};
+
+namespace {
+
+template <class Call>
+bool Guarded(png_structp png, Call call) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  call();
+  return true;
+}
+
+}  // namespace
+
+PngFileWriter::PngFileWriter(ByteSink& sink, int width, int height, int channels, int bits)
+    : sink_(sink), rowBytes_(size_t(width) * channels * (bits / 8)), library_(std::make_unique<Library>()) {
+  // No C++ exception may cross the library's frames: the callbacks catch them.
+  const auto onError = [](png_structp png, png_const_charp message) {
+    auto* self = static_cast<PngFileWriter*>(png_get_error_ptr(png));
+    try {
+      if (self->error_.empty()) self->error_ = message;
+    } catch (...) {  // no memory for the words
+    }
+    png_longjmp(png, 1);
+  };
+  const auto onWarning = [](png_structp, png_const_charp) {};
+  library_->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, onError, onWarning);
+  if (library_->png) library_->info = png_create_info_struct(library_->png);
+  if (!library_->info) throw ImageFileError("cannot write: out of memory");
+  const auto onWrite = [](png_structp png, png_bytep data, size_t size) {
+    auto* self = static_cast<PngFileWriter*>(png_get_io_ptr(png));
+    size_t n = 0;
+    try {
+      n = self->sink_.WriteAt(data, size, self->written_);
+    } catch (...) {  // memory for the bytes gathered
+      png_error(png, "out of memory");
+    }
+    self->written_ += n;
+    if (n != size) png_error(png, "a write failed");
+  };
+  const auto onFlush = [](png_structp) {};  // the sink keeps its own order
+  png_structp png = library_->png;
+  png_infop info = library_->info;
+  // Tone-mapped photographs repeat too little for deflate's string matching
+  // to pay: measured on a 24 MP picture, the Paeth filter with Huffman coding
+  // alone writes 8 bits in half the time of level 2 with the Up filter, and a
+  // file 15 % smaller.
+  const bool ready = Guarded(png, [&] {
+    png_set_write_fn(png, this, onWrite, onFlush);
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);  // the format's own limits, not the library's million
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), bits,
+                 channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_ABSOLUTE);
+    static char key[] = "Software", text[] = "orvelline";
+    png_text software{};
+    software.compression = PNG_TEXT_COMPRESSION_NONE;
+    software.key = key;
+    software.text = text;
+    png_set_text(png, info, &software, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
+    png_set_compression_level(png, 1);
+    png_set_compression_strategy(png, Z_HUFFMAN_ONLY);
+    png_set_compression_buffer_size(png, 1 << 18);
+    png_write_info(png, info);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (bits == 16) png_set_swap(png);  // the file holds big-endian samples
+#endif
+  });
+  if (!ready) throw ImageFileError("cannot write: " + error_);
+}
+
+PngFileWriter::~PngFileWriter() = default;
+
+bool PngFileWriter::Write(int, int rows, const void* samples) {
+  if (!error_.empty()) return false;
+  png_structp png = library_->png;
+  const auto* bytes = static_cast<const unsigned char*>(samples);
+  const size_t rowBytes = rowBytes_;
+  return Guarded(png, [=] {
+    for (int j = 0; j < rows; ++j) png_write_row(png, bytes + size_t(j) * rowBytes);
+  });
+}
+
+void PngFileWriter::Finish(bool written) {
+  png_structp png = library_->png;
+  png_infop info = library_->info;
+  if (written && error_.empty() && Guarded(png, [=] { png_write_end(png, info); })) return;
+  throw ImageFileError("cannot write: " + (error_.empty() ? std::string("stopped") : error_));
+}
+
+}  // namespace orvhost

@@ -1,0 +1,368 @@
+// Reading a picture file of any format the general file library knows into
+// three channels (and alpha), whatever its layout, colour model or
+// orientation, or refusing it in one line.
+#include <Imath/half.h>
+#include <OpenEXR/ImfArray.h>
+#include <OpenEXR/ImfRgbaFile.h>
+#include <OpenEXR/openexr.h>
+#include <OpenImageIO/filesystem.h>
+#include <OpenImageIO/imageio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+
+#include "files/Decoding.h"
+#include "files/ExrScanlineReading.h"
+#include "files/FileFormats.h"
+#include "files/ImageFiles.h"
+#include "generalfiles/FileHeader.h"
+#include "generalfiles/GeneralFormats.h"
+#include "hostlayer/SampleCodes.h"
+
+namespace orvhost {
+namespace {
+
+using OIIO::ImageInput;
+using OIIO::TypeDesc;
+
+std::string Damaged(const std::string& kind, const std::string& detail) {
+  return "damaged or unsupported " + kind + " file" + (detail.empty() ? "" : ": " + detail);
+}
+
+// A Radiance header may leave out its FORMAT line (RGBE is then meant); the reader insists on one.
+std::optional<std::string> RadianceWithFormatLine(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto headerEnd = bytes.find("\n\n");
+  const auto firstLineEnd = bytes.find('\n');
+  if (bytes.compare(0, 2, "#?") != 0 || headerEnd == std::string::npos ||
+      bytes.substr(0, headerEnd).find("\nFORMAT=") != std::string::npos)
+    return std::nullopt;
+  bytes.insert(firstLineEnd + 1, "FORMAT=32-bit_rle_rgbe\n");
+  return bytes;
+}
+
+// Colour models that come out of the reader as something other than RGB or grey.
+void RefuseForeignColourModel(const ImageInput& in, const FileHeader& header) {
+  if (std::strcmp(in.format_name(), "tiff") != 0) return;
+  switch (header.get_int_attribute("tiff:PhotometricInterpretation", 2)) {
+    case 8:
+    case 9:
+    case 10:
+      throw ImageFileError("CIELab colour is not supported; save the picture as RGB");
+    case 32844:
+    case 32845:
+      throw ImageFileError("LogLuv colour is not supported; save the picture as RGB or as a float TIFF");
+    case 5:
+      if (Lower(std::string(header.get_string_attribute("tiff:ColorSpace"))) != "cmyk")
+        throw ImageFileError("separated colour other than CMYK is not supported; save the picture as RGB");
+      break;
+    default:
+      break;
+  }
+}
+
+// Where the colour (and alpha) is among the file's channels.
+struct ChannelChoice {
+  int red = -1, green = -1, blue = -1, alpha = -1;  // grey: all three the same channel
+  std::string layer;
+  int Lowest() const { return std::min({red, green, blue, alpha < 0 ? red : alpha}); }
+  int Highest() const { return std::max({red, green, blue, alpha}); }
+};
+
+std::string LayerOf(const std::string& channel) {
+  const auto dot = channel.rfind('.');
+  return dot == std::string::npos ? std::string() : channel.substr(0, dot);
+}
+std::string SuffixOf(const std::string& channel) {
+  const auto dot = channel.rfind('.');
+  return Lower(dot == std::string::npos ? channel : channel.substr(dot + 1));
+}
+
+std::optional<ChannelChoice> ChooseInLayer(const FileHeader& header, const std::string& layer, bool greyAllowed) {
+  ChannelChoice choice;
+  choice.layer = layer;
+  int grey = -1;
+  for (int c = 0; c < header.nchannels; ++c) {
+    const std::string& name = header.channelnames[c];
+    if (LayerOf(name) != layer) continue;
+    const std::string suffix = SuffixOf(name);
+    if (suffix == "r" || suffix == "red") choice.red = c;
+    if (suffix == "g" || suffix == "green") choice.green = c;
+    if (suffix == "b" || suffix == "blue") choice.blue = c;
+    if (suffix == "y") grey = c;
+    if (suffix == "a" || suffix == "alpha") choice.alpha = c;
+  }
+  if (choice.red >= 0 && choice.green >= 0 && choice.blue >= 0) return choice;
+  if (greyAllowed && grey >= 0) {
+    choice.red = choice.green = choice.blue = grey;
+    return choice;
+  }
+  return std::nullopt;
+}
+
+// Named channels: the default layer's RGB or Y, else the first layer with R, G and B.
+// Files of other formats name theirs by position.
+std::optional<ChannelChoice> ChooseChannels(const FileHeader& header, bool named) {
+  if (auto choice = ChooseInLayer(header, "", true)) return choice;
+  if (named) {
+    for (const std::string& channel : header.channelnames)
+      if (auto choice = ChooseInLayer(header, LayerOf(channel), false)) return choice;
+    return std::nullopt;
+  }
+  ChannelChoice choice;
+  if (header.nchannels >= 3) {
+    choice.red = 0, choice.green = 1, choice.blue = 2;
+    if (header.alpha_channel >= 3) choice.alpha = header.alpha_channel;
+  } else if (header.nchannels >= 1) {
+    choice.red = choice.green = choice.blue = 0;
+    if (header.nchannels == 2) choice.alpha = 1;
+  } else {
+    return std::nullopt;
+  }
+  return choice;
+}
+
+std::string ChannelList(const FileHeader& header) {
+  std::string list;
+  for (int c = 0; c < header.nchannels && c < 12; ++c) list += (c ? ", " : "") + header.channelnames[c];
+  if (header.nchannels > 12) list += ", ...";
+  return list.empty() ? "none" : Printable(list);
+}
+
+// Source position of display pixel (x, y) for an orientation code 1 … 8
+// (stored width w, height h; codes 5 … 8 swap width and height).
+struct Orienter {
+  int code, w, h;
+  void Source(int x, int y, int& sx, int& sy) const {
+    switch (code) {
+      case 2:
+        sx = w - 1 - x, sy = y;
+        break;
+      case 3:
+        sx = w - 1 - x, sy = h - 1 - y;
+        break;
+      case 4:
+        sx = x, sy = h - 1 - y;
+        break;
+      case 5:
+        sx = y, sy = x;
+        break;
+      case 6:
+        sx = y, sy = h - 1 - x;
+        break;
+      case 7:
+        sx = w - 1 - y, sy = h - 1 - x;
+        break;
+      case 8:
+        sx = w - 1 - y, sy = x;
+        break;
+      default:
+        sx = x, sy = y;
+    }
+  }
+  bool Swaps() const { return code >= 5 && code <= 8; }
+};
+
+// Copies the chosen channels of `width` pixels into a row of three values
+// (and alpha); `pixel(x)` points at the first read channel of pixel x.
+template <class T, class Locate>
+void BuildRow(int width, Locate pixel, int first, const ChannelChoice& choice, float scale, float* rgb, float* alpha) {
+  const int r = choice.red - first, g = choice.green - first, b = choice.blue - first, a = choice.alpha - first;
+  for (int x = 0; x < width; ++x, rgb += 3) {
+    const T* p = pixel(x);
+    rgb[0] = p[r] * scale;
+    rgb[1] = p[g] * scale;
+    rgb[2] = p[b] * scale;
+    if (alpha) alpha[x] = std::is_floating_point<T>::value ? float(p[a]) : UnitFromCode16(p[a]);
+  }
+}
+
+// OpenImageIO does not read subsampled (luminance/chroma) OpenEXR files;
+// OpenEXR's RGBA interface rebuilds their colour.
+void DecodeLuminanceChroma(const std::string& path, std::uint64_t budget, RowSink& sink) {
+  exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
+  init.error_handler_fn = [](exr_const_context_t, exr_result_t, const char*) {};
+  exr_context_t context = nullptr;
+  exr_attr_box2i_t window{};
+  const bool headerRead = exr_start_read(&context, path.c_str(), &init) == EXR_ERR_SUCCESS &&
+                          exr_get_data_window(context, 0, &window) == EXR_ERR_SUCCESS;
+  exr_finish(&context);
+  if (!headerRead) throw ImageFileError(Damaged("OpenEXR", "its header cannot be read"));
+  const std::int64_t width = std::int64_t(window.max.x) - window.min.x + 1;
+  const std::int64_t height = std::int64_t(window.max.y) - window.min.y + 1;
+  if (width <= 0 || height <= 0) throw ImageFileError("the image has no pixels");
+  CheckBudget(width, height, sizeof(Imf::Rgba) + 4 * sizeof(float), budget);  // the file's pixels and ours
+  try {
+    Imf::RgbaInputFile file(path.c_str());
+    Imf::Array2D<Imf::Rgba> pixels(height, width);
+    file.setFrameBuffer(&pixels[0][0] - window.min.x - std::int64_t(window.min.y) * width, 1, width);
+    file.readPixels(window.min.y, window.max.y);
+    const bool withAlpha = file.channels() & Imf::WRITE_A;
+    sink.Start(static_cast<int>(width), static_cast<int>(height), true, 32, withAlpha);
+    std::vector<float> rgb(size_t(width) * 3), alpha(withAlpha ? width : 0);
+    for (std::int64_t y = 0; y < height; ++y) {
+      for (std::int64_t x = 0; x < width; ++x) {
+        const Imf::Rgba& p = pixels[y][x];
+        rgb[3 * x] = p.r, rgb[3 * x + 1] = p.g, rgb[3 * x + 2] = p.b;
+        if (withAlpha) alpha[x] = p.a;
+      }
+      sink.Put(static_cast<int>(y), rgb.data(), withAlpha ? alpha.data() : nullptr);
+    }
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw ImageFileError(Damaged("OpenEXR", OneLine(e.what(), path)));
+  }
+}
+
+// Why a file does not open: the reader its first bytes name says it best.
+[[noreturn]] void ExplainOpenFailure(const std::string& path, const std::string& general) {
+  const std::string start = ReadStart(path, 16);
+  if (start.empty()) throw ImageFileError("the file is empty");
+  const FileFormat* announced = FormatAnnouncedBy(start);
+  if (!announced) throw ImageFileError("not a picture in a format this program reads");
+  std::string detail;
+  if (auto reader = ImageInput::create(announced->type)) {
+    FileHeader header;
+    if (!reader->open(path, header)) detail = OneLine(reader->geterror(), path);
+  }
+  if (detail.empty() || detail.find("could not find a format reader") != std::string::npos)
+    detail = OneLine(general, path);
+  if (detail.find("could not find a format reader") != std::string::npos) detail.clear();
+  throw ImageFileError(Damaged(announced->kind, detail));
+}
+
+}  // namespace
+
+void GeneralDecode(const std::string& path, std::uint64_t budget, RowSink& sink) {
+  const FileFormat* announced = FormatAnnouncedBy(ReadStart(path, 4));
+  const bool exr = announced && std::strcmp(announced->type, "openexr") == 0;
+  // The newer OpenEXR decoder refuses damaged files cleanly, but fails some compressions.
+  OIIO::attribute("openexr:core", exr && ExrNeedsClassicDecoder(path) ? 0 : 1);
+  FileHeader config;
+  config.attribute("oiio:UnassociatedAlpha", 1);  // alpha is carried as stored
+  std::unique_ptr<OIIO::Filesystem::IOMemReader> memory;
+  std::string patched;
+  auto in = ImageInput::open(path, &config);
+  if (!in) {
+    const std::string general = OIIO::geterror();
+    if (general.find("Subsampled channels") != std::string::npos) return DecodeLuminanceChroma(path, budget, sink);
+    if (auto fixed = RadianceWithFormatLine(path)) {
+      patched = std::move(*fixed);
+      memory = std::make_unique<OIIO::Filesystem::IOMemReader>(patched.data(), patched.size());
+      in = ImageInput::create("hdr");
+      FileHeader opened;
+      if (in && !(in->set_ioproxy(memory.get()) && in->open(path, opened, config))) in.reset();
+      OIIO::geterror();
+    }
+    if (!in) ExplainOpenFailure(path, general);
+  }
+
+  // The first part of a multi-part file that holds colour; its first layer with colour.
+  const bool named = std::strcmp(in->format_name(), "openexr") == 0;
+  FileHeader header;
+  int subimage = 0;
+  in->seek_subimage(subimage, 0, header);
+  std::optional<ChannelChoice> choice = ChooseChannels(header, named);
+  while (!choice && named && in->seek_subimage(subimage + 1, 0, header)) {
+    ++subimage;
+    choice = ChooseChannels(header, named);
+  }
+  if (!choice) {
+    // Nothing with colour: the errors below speak of the first part.
+    subimage = 0;
+    in->seek_subimage(subimage, 0, header);
+  }
+  if (!choice) throw ImageFileError("no colour channels (R, G, B or Y) in the file; it holds " + ChannelList(header));
+  if (header.deep) throw ImageFileError("deep images (a varying number of samples per pixel) are not supported");
+  RefuseForeignColourModel(*in, header);
+  if (header.width <= 0 || header.height <= 0) throw ImageFileError("the image has no pixels");
+
+  const bool isFloat = header.format.is_floating_point();
+  const int first = choice->Lowest();
+  const int count = choice->Highest() - first + 1;
+  // Half-float channels go to a sink that keeps them as they are stored.
+  bool halfRows = isFloat && sink.KeepsHalf();
+  for (int c = first; c < first + count && halfRows; ++c) halfRows = header.channelformat(c) == TypeDesc::HALF;
+  const TypeDesc readType = halfRows ? TypeDesc::HALF : isFloat ? TypeDesc::FLOAT : TypeDesc::UINT16;
+  CheckBudget(header.width, header.height, count * readType.size() + 4 * sizeof(float), budget);
+
+  const int bits = isFloat ? 32 : header.format.size() == 1 ? 8 : 16;
+  if (!choice->layer.empty() || subimage > 0) {
+    sink.note = "took the colour of layer \"" + choice->layer + "\"";
+    if (subimage > 0)
+      sink.note +=
+          " of part " + std::to_string(subimage) + " (" + std::string(header.get_string_attribute("name")) + ")";
+    sink.note += "; the file has no default RGB";
+  }
+  int orientation = header.get_int_attribute("Orientation", 1);
+  if (orientation < 1 || orientation > 8) orientation = 1;
+  const Orienter orient{orientation, header.width, header.height};
+  const int width = orient.Swaps() ? header.height : header.width;
+  const int height = orient.Swaps() ? header.width : header.height;
+  const bool withAlpha = choice->alpha >= 0;
+  sink.Start(width, height, isFloat, bits, withAlpha, halfRows);
+  // Integer samples keep their code values: 0 … 255 for 8-bit files, else 0 … 65535.
+  const float scale = isFloat || bits == 16 ? 1.0f : 1.0f / 257.0f;
+  const size_t pixelBytes = count * readType.size();
+  std::vector<float> rgb(size_t(width) * 3), alpha(withAlpha ? width : 0);
+  std::vector<Imath::half> halfRgb(halfRows ? size_t(width) * 3 : 0);
+  auto fail = [&] {
+    const std::string detail = OneLine(in->geterror(), path);
+    throw ImageFileError("damaged file" + (detail.empty() ? std::string() : ": " + detail));
+  };
+  auto emit = [&](int y, const unsigned char* raw, auto locate) {
+    if (halfRows) {
+      const int r = choice->red - first, g = choice->green - first, b = choice->blue - first, a = choice->alpha - first;
+      for (int x = 0; x < width; ++x) {
+        const auto* p = reinterpret_cast<const Imath::half*>(raw + locate(x) * pixelBytes);
+        halfRgb[3 * size_t(x)] = p[r], halfRgb[3 * size_t(x) + 1] = p[g], halfRgb[3 * size_t(x) + 2] = p[b];
+        if (withAlpha) alpha[x] = p[a];
+      }
+      return sink.PutHalf(y, halfRgb.data(), withAlpha ? alpha.data() : nullptr);
+    }
+    if (isFloat)
+      BuildRow<float>(
+          width, [&](int x) { return reinterpret_cast<const float*>(raw + locate(x) * pixelBytes); }, first, *choice,
+          scale, rgb.data(), withAlpha ? alpha.data() : nullptr);
+    else
+      BuildRow<std::uint16_t>(
+          width, [&](int x) { return reinterpret_cast<const std::uint16_t*>(raw + locate(x) * pixelBytes); }, first,
+          *choice, scale, rgb.data(), withAlpha ? alpha.data() : nullptr);
+    sink.Put(y, rgb.data(), withAlpha ? alpha.data() : nullptr);
+  };
+
+  if (orientation == 1 && header.tile_width == 0) {
+    // Upright scanline files are read a band of rows at a time (the decoder's
+    // threads share each band): no full-size copy besides the result.
+    const int rows = static_cast<int>(std::clamp<size_t>((size_t(8) << 20) / (size_t(width) * pixelBytes), 16, 1024));
+    std::unique_ptr<unsigned char[]> band(new unsigned char[size_t(rows) * width * pixelBytes]);
+    for (int top = 0; top < height; top += rows) {
+      const int n = std::min(rows, height - top);
+      if (!in->read_scanlines(subimage, 0, header.y + top, header.y + top + n, 0, first, first + count, readType,
+                              band.get()))
+        fail();
+      for (int j = 0; j < n; ++j)
+        emit(top + j, band.get() + size_t(j) * width * pixelBytes, [](int x) { return size_t(x); });
+    }
+  } else {
+    // Uninitialised on purpose: a damaged file that ends early touches little of it.
+    std::unique_ptr<unsigned char[]> raw(new unsigned char[size_t(header.width) * header.height * pixelBytes]);
+    if (!in->read_image(subimage, 0, first, first + count, readType, raw.get())) fail();
+    for (int y = 0; y < height; ++y)
+      emit(y, raw.get(), [&](int x) {
+        int sx, sy;
+        orient.Source(x, y, sx, sy);
+        return size_t(sy) * header.width + sx;
+      });
+  }
+  if (in->has_error()) fail();
+  in->close();
+}
+
+}  // namespace orvhost

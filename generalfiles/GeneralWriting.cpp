@@ -1,0 +1,93 @@
+// Writing image files of every format besides PNG through the general file library.
+#include <OpenImageIO/filesystem.h>
+#include <OpenImageIO/imageio.h>
+
+#include <memory>
+#include <string>
+
+#include "files/FileFormats.h"
+#include "files/ImageFiles.h"
+#include "generalfiles/FileHeader.h"
+#include "generalfiles/GeneralFormats.h"
+
+namespace orvhost {
+namespace {
+
+using OIIO::ImageOutput;
+using OIIO::TypeDesc;
+
+std::string FirstLine(std::string text) {
+  if (const auto end = text.find_first_of("\r\n"); end != std::string::npos) text.resize(end);
+  return text.empty() ? "the encoder failed" : text;
+}
+
+// The sink as the library's writers see it.
+class SinkProxy : public OIIO::Filesystem::IOProxy {
+ public:
+  SinkProxy(ByteSink& sink, const std::string& name) : IOProxy(name, Write), sink_(sink) {}
+  const char* proxytype() const override { return "sink"; }
+  size_t write(const void* data, size_t size) override {
+    const size_t n = pwrite(data, size, m_pos);
+    m_pos += static_cast<int64_t>(n);
+    return n;
+  }
+  size_t pwrite(const void* data, size_t size, int64_t offset) override {
+    return offset < 0 ? 0 : sink_.WriteAt(data, size, static_cast<std::uint64_t>(offset));
+  }
+  size_t read(void* data, size_t size) override {
+    const size_t n = pread(data, size, m_pos);
+    m_pos += static_cast<int64_t>(n);
+    return n;
+  }
+  size_t pread(void* data, size_t size, int64_t offset) override {
+    return offset < 0 ? 0 : sink_.ReadAt(data, size, static_cast<std::uint64_t>(offset));
+  }
+  size_t size() const override { return static_cast<size_t>(sink_.Size()); }
+
+ private:
+  ByteSink& sink_;
+};
+
+// A file of any format the library writes, through the sink.
+class GeneralWriter : public BandWriter {
+ public:
+  GeneralWriter(int width, int height, int channels, int sampleBytes, const OutputFormat& format, ByteSink& sink,
+                const std::string& name)
+      : type_(sampleBytes == 4   ? TypeDesc::FLOAT
+              : sampleBytes == 2 ? TypeDesc::UINT16
+                                 : TypeDesc::UINT8),
+        proxy_(sink, name),
+        out_(ImageOutput::create(format.fileType)) {
+    if (!out_) throw ImageFileError("cannot write: no encoder for " + format.fileType);
+    FileHeader header(width, height, channels, type_);
+    if (channels == 4) header.alpha_channel = 3;
+    const FileFormat* file = FormatOfType(format.fileType);
+    // Integer files are sRGB-encoded; said where the format has a place for it.
+    if (file && file->srgbTag) header.attribute("oiio:ColorSpace", "sRGB");
+    header.attribute("oiio:UnassociatedAlpha", 1);  // alpha goes out as it came in
+    header.attribute("Software", "orvelline");
+    if (file && file->compression) header.attribute("compression", file->compression);
+    if (!out_->set_ioproxy(&proxy_) || !out_->open(name, header))
+      throw ImageFileError("cannot write: " + FirstLine(out_->geterror()));
+  }
+  bool Write(int top, int rows, const void* samples) override {
+    return out_->write_scanlines(top, top + rows, 0, type_, samples);
+  }
+  void Finish(bool written) override {
+    if (!(out_->close() && written)) throw ImageFileError("cannot write: " + FirstLine(out_->geterror()));
+  }
+
+ private:
+  TypeDesc type_;
+  SinkProxy proxy_;
+  std::unique_ptr<ImageOutput> out_;
+};
+
+}  // namespace
+
+std::unique_ptr<BandWriter> OpenGeneralWriter(int width, int height, int channels, int sampleBytes,
+                                              const OutputFormat& format, ByteSink& sink, const std::string& name) {
+  return std::make_unique<GeneralWriter>(width, height, channels, sampleBytes, format, sink, name);
+}
+
+}  // namespace orvhost
