@@ -2,7 +2,7 @@
 // The host interface the plug-in is called through: the filter record and the
 // procedures, suites and records it reaches. These are the project's own C
 // declarations, named by role; both the plug-in (host/) and the stand-alone
-// host (hostapp/) include them, so the layout is whatever both agree on here.
+// host (cli/, files/, hostlayer/) include them, so the layout is whatever both agree on here.
 #include <stdint.h>
 
 #ifdef __cplusplus
