@@ -33,6 +33,8 @@ RenderParameters StoredParameters(OrvMappingStage& stage) {
   parameters.pyramid = stage.Options();
   const char* autoLevels = std::getenv("ORVELLINE_AUTO_LEVELS");
   parameters.autoLevels = autoLevels && std::string(autoLevels) == "1";
+  const char* autoOperator = std::getenv("ORVELLINE_AUTO");
+  parameters.autoOperator = autoOperator && std::string(autoOperator) == "1";
   return parameters;
 }
 

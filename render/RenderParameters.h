@@ -29,6 +29,9 @@ struct RenderParameters {
   PyramidOptions pyramid;
   /// Black, white and curve chosen from the overview's histogram ("Auto").
   bool autoLevels = false;
+  /// The operator's parameters, its saturation and then the levels chosen from
+  /// the source and its noise (whole-picture "Auto"); see AutoParameters.
+  bool autoOperator = false;
 };
 
 /// The operators' members of a settings document, each operator with its own

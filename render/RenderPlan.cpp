@@ -1,16 +1,41 @@
 #include "render/RenderPlan.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "compressor/CompressorOperator.h"
 #include "mapping/AutoLevels.h"
+#include "mapping/NoiseEstimate.h"
 #include "mapping/SimplexOperator.h"
 #include "mapping/ToneCurve.h"
+#include "render/AutoParameters.h"
 
 namespace orv {
 
-ToneMapper PrepareRender(const RenderParameters& parameters, const std::vector<OrvLevelImage>& pyramid,
+namespace {
+
+// Blocks the noise estimate reads at most: enough for every luminance bin of a
+// large picture, few enough to keep its cost small beside the render.
+constexpr double kNoiseBlocks = 100000.0;
+
+int NoiseStride(GridSize image) {
+  const double blocks = double(image.width) * image.height / 64.0;
+  return std::max(1, int(std::ceil(std::sqrt(blocks / kNoiseBlocks))));
+}
+
+}  // namespace
+
+RenderParameters ResolveAuto(const RenderParameters& parameters, const std::vector<OrvLevelImage>& pyramid,
+                             const SourceStatistics& statistics, GridSize image) {
+  if (!parameters.autoOperator || pyramid.empty()) return parameters;
+  const NoiseProfile noise = EstimateNoise(FinestLevel(pyramid), NoiseStride(image));
+  return AutoParameters(parameters, pyramid, statistics, noise);
+}
+
+ToneMapper PrepareRender(const RenderParameters& requested, const std::vector<OrvLevelImage>& pyramid,
                          const SourceStatistics& statistics, GridSize image, int overviewLimit) {
+  const RenderParameters parameters = ResolveAuto(requested, pyramid, statistics, image);
   using Levels = std::vector<OrvLevelImage>;
   const GridSize size = OverviewGrid(image, overviewLimit);
   vigra::BasicImage<float> overview(size.width, size.height);

@@ -14,10 +14,16 @@
 
 namespace orv {
 
+/// `parameters`, or with `autoOperator` the parameters AutoParameters chooses
+/// for this source (`image` is the size of the pyramid's finest level).
+RenderParameters ResolveAuto(const RenderParameters& parameters, const std::vector<OrvLevelImage>& pyramid,
+                             const SourceStatistics& statistics, GridSize image);
+
 /// What the tiles of one render read, from every thread; nothing in it changes
 /// once it is made. `pyramid` is the source's log2-luminance pyramid of an
 /// image of size `image`, with its `statistics`; the overview is the image
-/// reduced to fit `overviewLimit`.
+/// reduced to fit `overviewLimit`. With `autoOperator` the parameters are
+/// resolved by ResolveAuto first.
 ToneMapper PrepareRender(const RenderParameters& parameters, const std::vector<OrvLevelImage>& pyramid,
                          const SourceStatistics& statistics, GridSize image, int overviewLimit = kOverviewLimit);
 
