@@ -53,6 +53,9 @@ std::string UsageText() {
          "  --auto-levels     black point, white point and tone curve chosen from the picture (the\n"
          "                    post-processing's \"Auto\") for a run without dialog; passed to the\n"
          "                    plug-in as ORVELLINE_AUTO_LEVELS=1\n"
+         "  --auto            the operator's own parameters chosen from the picture as well (its noise\n"
+         "                    held down, its range fitted), then the levels as --auto-levels; for a\n"
+         "                    run without dialog; passed to the plug-in as ORVELLINE_AUTO=1\n"
          "  --bits 8|16       bits per sample of an integer OUTPUT (default: 8 for " +
          NamedExtensions(EightBitFormat) +
          ", else 16)\n"
@@ -99,6 +102,7 @@ const Switch kSwitches[] = {
     {nullptr, "--no-dialog", [](Parsing& p) -> bool& { return p.noDialog; }, true},
     {nullptr, "--replay", [](Parsing& p) -> bool& { return p.replay; }, true},
     {nullptr, "--auto-levels", [](Parsing& p) -> bool& { return p.line.autoLevels; }, true},
+    {nullptr, "--auto", [](Parsing& p) -> bool& { return p.line.autoOperator; }, true},
     {nullptr, "--no-dither", [](Parsing& p) -> bool& { return p.line.dither; }, false},
     {nullptr, "--sample", [](Parsing& p) -> bool& { return p.line.sample; }, true},
     {nullptr, "--big-document", [](Parsing& p) -> bool& { return p.line.bigDocument; }, true},

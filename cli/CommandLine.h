@@ -28,8 +28,9 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   std::string plugin;
-  std::string op;           // the tab to start with: Simplex, Receptor or Compressor; empty: the plug-in's choice
-  bool autoLevels = false;  // --auto-levels: the plug-in's "Auto" before the render
+  std::string op;             // the tab to start with: Simplex, Receptor or Compressor; empty: the plug-in's choice
+  bool autoLevels = false;    // --auto-levels: the plug-in's "Auto" before the render
+  bool autoOperator = false;  // --auto: the operator's parameters chosen from the picture too
   std::uint64_t memoryBudget = 0;  // bytes; 0: $ORVELLINE_MEMORY_BUDGET or the default
   int bits = 0;                    // integer outputs: 8 or 16; 0: the format's default
   bool dither = true;              // when a deeper document is written with 8 bits

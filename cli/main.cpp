@@ -224,6 +224,7 @@ Picture OpenPicture(const CommandLine& line, std::uint64_t memoryBudget) {
 // environment, as a host cannot pass them any other way.
 void PassSettings(const CommandLine& line) {
   if (line.autoLevels) ::setenv("ORVELLINE_AUTO_LEVELS", "1", 1);
+  if (line.autoOperator) ::setenv("ORVELLINE_AUTO", "1", 1);
   if (line.settings.empty()) return;
   std::error_code statError;
   const bool dialogShown = line.mode == RunMode::Dialog || line.dialogDuringReplay;

@@ -286,6 +286,62 @@ TEST_F(CommandLine, AutoLevelsBrightensTheDimSampleScene) {
   EXPECT_NE(RunOrvelline({"--help"}).out.find("--auto-levels"), std::string::npos);
 }
 
+// --auto reaches the plug-in: on a noisy picture the Compressor's grain in a
+// flat region stays at the level of its --auto-levels picture or below, and
+// the picture keeps its range.
+TEST_F(CommandLine, AutoHoldsTheCompressorsGrainDown) {
+  // A flat grey field with photon-like noise beside a bright square: a range
+  // the Compressor compresses, and a flat region where grain shows.
+  const int w = 400, h = 300;
+  orvhost::Document scene(w, h, 32);
+  std::uint32_t seed = 12345;
+  auto noise = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / double(1u << 24) - 0.5;
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool bright = x > 280 && y > 180;
+      const double base = bright ? 40.0 : 0.02;
+      for (int k = 0; k < 3; ++k) scene.SetValue(k, x, y, float(base * (1.0 + (bright ? 0.0 : 0.6) * noise())));
+    }
+  const fs::path in = dir / "noisy.exr";
+  orvhost::MemorySink sink;
+  orvhost::WriteDocument(scene, {}, orvhost::OutputFormatFor(in.string()), sink, in.string());
+  WriteBytes(in, std::string(sink.bytes.begin(), sink.bytes.end()));
+  double grain[2] = {0, 0};
+  for (bool fullAuto : {false, true}) {
+    const fs::path out = dir / (fullAuto ? "auto.png" : "levels.png");
+    const ProgramRun run = RunOrvelline({"-q", fullAuto ? "--auto" : "--auto-levels", "--operator", "Compressor",
+                                         "--bits", "16", in.string(), out.string()},
+                                        kHeadless);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const orvhost::DecodedImage image = orvhost::DecodeImageFile(out.string());
+    // Grain: the green channel's fine-scale residual (a sample against the
+    // mean of its four neighbours) over the flat region, relative to its mean.
+    auto green = [&](int x, int y) { return image.rgb[3 * (std::size_t(y) * w + x) + 1] / 65535.0; };
+    double sum = 0, squares = 0;
+    int n = 0;
+    for (int y = 20; y < 160; ++y)
+      for (int x = 20; x < 260; ++x) {
+        const double residual =
+            green(x, y) - 0.25 * (green(x - 1, y) + green(x + 1, y) + green(x, y - 1) + green(x, y + 1));
+        sum += green(x, y);
+        squares += residual * residual;
+        ++n;
+      }
+    const double mean = sum / n;
+    grain[fullAuto] = std::sqrt(squares / n) / mean;
+    std::printf("%s: flat region mean %.3f, relative grain %.4f\n", fullAuto ? "--auto" : "--auto-levels", mean,
+                grain[fullAuto]);
+    const auto [low, high] = std::minmax_element(image.rgb.begin(), image.rgb.end());
+    EXPECT_GT(*high, 0.9f * 65535) << fullAuto;
+    EXPECT_GT(mean, 0.02) << "the flat region is not lost in black";
+  }
+  EXPECT_LT(grain[true], grain[false]) << "with --auto the grain is lower";
+  EXPECT_NE(RunOrvelline({"--help"}).out.find("--auto "), std::string::npos);
+}
+
 // The same picture tone-mapped from documents of every depth keeps its range
 // (deep shadows and near-white highlights). 8 and 16 bits hold the same
 // clipped picture, so through the linearisation tables their results agree.
