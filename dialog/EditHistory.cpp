@@ -74,14 +74,14 @@ namespace {
 // Shows `state` and computes the previews once; the signals the restoring
 // sets off record nothing.
 void Restore(OrvRunContext& context, const SettingsObject& state) {
-  context.restoring = true;
+  context.recordingHeld = true;
   try {
     RestoreEditState(context, state);
   } catch (...) {
-    context.restoring = false;
+    context.recordingHeld = false;
     throw;
   }
-  context.restoring = false;
+  context.recordingHeld = false;
   RecomputeAll(context);
 }
 
@@ -90,7 +90,7 @@ void Restore(OrvRunContext& context, const SettingsObject& state) {
 void StartEditing(OrvRunContext& context) { context.history.Start(EditState(context)); }
 
 void RecordEdit(OrvRunContext& context) {
-  if (context.restoring || context.comparing || !context.Ready()) return;
+  if (context.recordingHeld || context.comparing || !context.Ready()) return;
   context.history.Record(EditState(context));
 }
 

@@ -44,6 +44,9 @@ SettingsObject EditState(const OrvRunContext& context);
 void StartEditing(OrvRunContext& context);
 /// After a handler ran an edit: one undo step, unless the state did not change.
 void RecordEdit(OrvRunContext& context);
+/// Runs `edit`, whose steps set off handlers of their own, as one undo step.
+template <class Context, class Edit>
+void RecordAsOneEdit(Context& context, Edit&& edit);
 /// Ctrl+Z and Ctrl+Shift+Z / Ctrl+Y; nothing at either end of the history.
 void UndoEdit(OrvRunContext& context);
 void RedoEdit(OrvRunContext& context);
@@ -53,5 +56,19 @@ void ShowOpeningState(OrvRunContext& context, bool show);
 /// The keys of the above, as the main window offers them (FL_KEYBOARD,
 /// FL_SHORTCUT, FL_KEYUP): Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y, and \ held. True when used.
 bool HandleEditKey(OrvRunContext& context, int event);
+
+template <class Context, class Edit>
+void RecordAsOneEdit(Context& context, Edit&& edit) {
+  const bool held = context.recordingHeld;
+  context.recordingHeld = true;
+  try {
+    edit();
+  } catch (...) {
+    context.recordingHeld = held;
+    throw;
+  }
+  context.recordingHeld = held;
+  RecordEdit(context);
+}
 
 }  // namespace orv

@@ -220,6 +220,8 @@ void OrvRunContext::WireHandlers() {
       RecordEdit(*this);
     });
   });
+  operatorTabs->autoRequested.connect(
+      [this] { Guarded("auto", [&] { RecordAsOneEdit(*this, [&] { ApplyWholeAuto(*this); }); }); });
   OnPress(compareButton, "compare", [this] { ShowOpeningState(*this, compareButton->value() != 0); });
   window->keyPressed = [this](int event) {
     bool used = false;

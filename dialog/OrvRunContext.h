@@ -103,10 +103,11 @@ class OrvRunContext {
 
   orv::RgbImage previewDisplay;
 
-  // Undo and redo (dialog/EditHistory.h): the states, and whether a state is
-  // being put back or the opening state shown, when edits record nothing.
+  // Undo and redo (dialog/EditHistory.h): the states; while a state is being
+  // put back or an edit of several steps runs, or the opening state is shown,
+  // edits record nothing.
   orv::EditHistory history;
-  bool restoring = false;
+  bool recordingHeld = false;
   bool comparing = false;
 
  private:

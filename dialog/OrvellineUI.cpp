@@ -79,8 +79,10 @@ void OrvellineUI::Wire() {
   compressor_->paramsChanged.connect(paramsChanged.make_slot());
   compressor_->geometryChanged.connect(geometryChanged.make_slot());
   for (OrvMappingBase* panel : {static_cast<OrvMappingBase*>(simplex_), static_cast<OrvMappingBase*>(receptor_),
-                                static_cast<OrvMappingBase*>(compressor_)})
+                                static_cast<OrvMappingBase*>(compressor_)}) {
     panel->mappingChanged.connect(mappingChanged.make_slot());
+    panel->autoRequested.connect(autoRequested.make_slot());
+  }
   SelectOperator(kSimplex);
 }
 
@@ -139,6 +141,31 @@ void OrvellineUI::SetSourceStatistics(const orv::SourceStatistics& statistics) {
 }
 
 bool OrvellineUI::AnalysisIsCurrent() const { return ActiveIndex() != kCompressor || compressor_->AppliedIsShown(); }
+
+orv::RenderParameters OrvellineUI::ActiveParameters() const {
+  orv::RenderParameters p;
+  p.kind = static_cast<orv::OperatorKind>(ActiveIndex());
+  p.receptor = receptor_->Parameters();
+  p.compressor = compressor_->Parameters();
+  p.post = ActivePanel().PostProcessing();
+  return p;
+}
+
+void OrvellineUI::ShowParameters(const orv::RenderParameters& p) {
+  switch (p.kind) {
+    case orv::OperatorKind::Receptor:
+      receptor_->SetParameters(p.receptor);
+      break;
+    case orv::OperatorKind::Compressor:
+      compressor_->SetParameters(p.compressor);
+      break;
+    case orv::OperatorKind::Simplex:
+      break;
+  }
+  OrvMappingBase& panel = ActivePanel();
+  panel.saturationControl->value(p.post.saturation);
+  panel.redraw();
+}
 
 orv::ToneMapper OrvellineUI::Snapshot() {
   using Levels = std::vector<OrvLevelImage>;

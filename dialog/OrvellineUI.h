@@ -17,6 +17,7 @@
 #include "mapping/ToneMapper.h"
 #include "mapping/receptorMappingUI.h"
 #include "mapping/simplexMappingUI.h"
+#include "render/RenderParameters.h"
 
 class OrvellineUI : public Fl_Group {
  public:
@@ -64,6 +65,12 @@ class OrvellineUI : public Fl_Group {
   /// saturation. The Compressor's tables are shared, as the last overview left them.
   orv::ToneMapper Snapshot();
 
+  /// The active operator with the parameters its panel shows, and its post-processing.
+  orv::RenderParameters ActiveParameters() const;
+  /// Shows the operator parameters and saturation of `p` in the panel of the
+  /// active operator (which `p.kind` must be); emits nothing.
+  void ShowParameters(const orv::RenderParameters& p);
+
   Fl_Tabs* Tabs() { return tabs_; }
   Fl_Group* Tab(int index) { return tab_[index]; }
   simplexMappingUI& Simplex() { return *simplex_; }
@@ -73,6 +80,8 @@ class OrvellineUI : public Fl_Group {
   sigc::signal<void> paramsChanged;
   sigc::signal<void> geometryChanged;
   sigc::signal<void> mappingChanged;
+  /// A page's "Auto" for the whole operator.
+  sigc::signal<void> autoRequested;
 
  private:
   static void TabCallback(Fl_Widget*, void* self);

@@ -18,6 +18,7 @@
 #include "mapping/Pyramid.h"
 #include "mapping/ToneMapper.h"
 #include "preview/ZoomSteps.h"
+#include "render/RenderPlan.h"
 
 namespace orv {
 namespace {
@@ -394,6 +395,21 @@ void SyncNavigatorFrame(OrvRunContext& context) {
 
 void RenderFinal(OrvRunContext& context, int threads) {
   MapFullImage(context.Stage(), context.Colours(), context.Operators().Snapshot(), threads);
+}
+
+void ApplyWholeAuto(OrvRunContext& context) {
+  if (!context.Ready()) return;
+  OrvellineUI& operators = context.Operators();
+  RenderParameters current = operators.ActiveParameters();
+  current.pyramid = context.stage.Options();
+  current.autoOperator = true;
+  const RenderParameters chosen =
+      ResolveAuto(current, context.stage.Levels(), context.stage.Statistics(), {context.Width(), context.Height()});
+  operators.ShowParameters(chosen);
+  // The levels are chosen from the overview the chosen parameters give.
+  AnalyseOverview(context);
+  if (chosen.autoLevels) operators.ActivePanel().ApplyAutoLevels();
+  RecomputeAll(context);
 }
 
 void ResetToDefaults(OrvRunContext& context) {

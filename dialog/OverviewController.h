@@ -61,6 +61,10 @@ void SyncNavigatorFrame(OrvRunContext& context);
 /// The final render of what the dialog shows, with the operators as the
 /// previews ran them.
 void RenderFinal(OrvRunContext& context, int threads = 0);
+/// A page's "Auto": the active operator's parameters and saturation chosen for
+/// the picture (its noise held down), then its levels, shown in the panel and
+/// computed.
+void ApplyWholeAuto(OrvRunContext& context);
 /// The Defaults button.
 void ResetToDefaults(OrvRunContext& context);
 

@@ -203,6 +203,11 @@ OrvMappingBase::OperatorPage OrvMappingBase::BeginOperatorPage(int pageHeight, c
   frame.defaults = new Fl_Button(10, 10, 70, 20, _("Defaults"));
   frame.defaults->tooltip(defaultsTooltip);
   frame.defaults->labelsize(12);
+  frame.autoAll = new Fl_Button(85, 10, 70, 20, _("Auto"));
+  frame.autoAll->tooltip(
+      _("Chooses this operator's parameters and the levels for the picture, its noise held "
+        "down. The result is an ordinary edit: refine it, or undo it with Ctrl+Z."));
+  frame.autoAll->labelsize(12);
   AddDivider(38, 416, true);
   frame.area = new Fl_Scroll(areaX, areaY, 320, areaHeight);
   frame.area->type(Fl_Scroll::VERTICAL);
@@ -214,6 +219,9 @@ OrvMappingBase::OperatorPage OrvMappingBase::BeginOperatorPage(int pageHeight, c
 }
 
 void OrvMappingBase::EndOperatorPage(const OperatorPage& frame, int resizeX, int resizeY) {
+  wholeAutoButton = frame.autoAll;
+  wholeAutoButton->callback([](Fl_Widget*, void* self) { static_cast<OrvMappingBase*>(self)->autoRequested.emit(); },
+                            this);
   frame.column->add(postPack);
   frame.column->end();
   frame.area->end();

@@ -74,6 +74,9 @@ class OrvMappingBase : public Fl_Group, public sigc::trackable {
   double DataMax() const { return dataMax; }
 
   sigc::signal<void> mappingChanged;
+  /// The page's "Auto": the dialog chooses the operator's parameters for the
+  /// picture, which the panel cannot see.
+  sigc::signal<void> autoRequested;
 
   /// Opens a row of a parameter column for a 20-pixel slider at y, with room
   /// for its label above; the children keep their size when a pack widens the
@@ -98,6 +101,8 @@ class OrvMappingBase : public Fl_Group, public sigc::trackable {
   Orv_Input_Slider* saturationControl;
   /// "Auto", beside the saturation: ApplyAutoLevels().
   Fl_Button* autoLevelsButton;
+  /// "Auto" beside "Defaults": autoRequested.
+  Fl_Button* wholeAutoButton = nullptr;
 
  protected:
   /// The operator panels' resize: the parameter area stays horizontally centred.
@@ -106,12 +111,13 @@ class OrvMappingBase : public Fl_Group, public sigc::trackable {
   static void AddDivider(int y, int width, bool shown);
 
   /// The frame every operator page shares: the page group, the hidden top
-  /// divider, the "Defaults" button, the shown divider, and the vertical
+  /// divider, the "Defaults" and "Auto" buttons, the shown divider, and the vertical
   /// scroll area with its column pack (left open for the operator's sections;
   /// the first gets room for its title).
   struct OperatorPage {
     Fl_Group* page;
     Fl_Button* defaults;
+    Fl_Button* autoAll;
     Fl_Scroll* area;
     Fl_Pack* column;
   };

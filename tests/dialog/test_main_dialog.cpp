@@ -465,6 +465,7 @@ TEST_F(Editing, EveryEditIsOneStepBackAndForthAndUndoingAllGivesTheOpeningPictur
   const std::pair<const char*, std::function<void()>> edits[] = {
       {"Compression slider", [&] { setSlider(tabs.Compressor().compressionControl, 8.0); }},
       {"Auto", [&] { tabs.ActivePanel().ApplyAutoLevels(); }},
+      {"Auto for the operator", [&] { tabs.ActivePanel().wholeAutoButton->do_callback(); }},
       {"Saturation", [&] { setSlider(tabs.ActivePanel().saturationControl, 1.6); }},
       {"Receptor tab",
        [&] {

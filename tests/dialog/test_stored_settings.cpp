@@ -464,30 +464,36 @@ TEST_F(StoredSettings, TheRunWithoutDialogRendersWhatTheDialogWould) {
         for (int x = 0; x < out.Width(); ++x) values.push_back(out.Value(k, x, y));
     return values;
   };
+  // Auto: the levels' "Auto", or the page's "Auto" for the whole operator.
+  enum class Auto { None, Levels, Operator };
   struct Case {
     const char* what;
     SettingsObject document;
-    bool autoLevels;
+    Auto chosen;
   };
   std::vector<Case> cases;
   SettingsObject notLoaded = ChangedSettings(defaults);
   notLoaded["load"] = 0;
-  cases.push_back({"Load off", notLoaded, false});
+  cases.push_back({"Load off", notLoaded, Auto::None});
   for (const char* name : {"Simplex", "Receptor", "Compressor"})
-    for (bool autoLevels : {false, true}) {
+    for (Auto chosen : {Auto::None, Auto::Levels, Auto::Operator}) {
       SettingsObject document = ChangedSettings(defaults);
       document["Orvelline"]["Active"] = name;
-      cases.push_back({name, document, autoLevels});
+      cases.push_back({name, document, chosen});
     }
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.what) + (c.autoLevels ? " with Auto" : ""));
+    SCOPED_TRACE(std::string(c.what) + (c.chosen == Auto::Levels     ? " with Auto levels"
+                                        : c.chosen == Auto::Operator ? " with Auto for the operator"
+                                                                     : ""));
     Store(c.document);
-    orv::test::ScopedEnv autoLevels("ORVELLINE_AUTO_LEVELS", c.autoLevels ? "1" : "");
+    orv::test::ScopedEnv autoLevels("ORVELLINE_AUTO_LEVELS", c.chosen == Auto::Levels ? "1" : "");
+    orv::test::ScopedEnv autoOperator("ORVELLINE_AUTO", c.chosen == Auto::Operator ? "1" : "");
     OpenPattern();
-    if (c.autoLevels) {
+    if (c.chosen == Auto::Levels) {
       context->Operators().ActivePanel().ApplyAutoLevels();
       orv::RenderOverview(*context);
     }
+    if (c.chosen == Auto::Operator) context->Operators().ActivePanel().wholeAutoButton->do_callback();
     orv::RenderFinal(*context);
     ASSERT_EQ(*host->ResultWord(), 0);
     const std::vector<float> dialog = pixels();
