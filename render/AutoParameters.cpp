@@ -8,20 +8,20 @@
 namespace orv {
 namespace {
 
-// Chosen with the quality index and the flat-region noise on real pictures:
-// a faster growth gave the mid levels the local contrast that makes a picture
-// look natural; rolling off once noise is a fiftieth of a level's gradients
-// kept the grain at the global operators' level.
-constexpr double kContrast = 3.0;
+// Chosen with the quality index and the flat-region noise on real pictures.
+// The growth stops, but never turns into a loss, where noise takes over a
+// level: a loss on the fine levels made the middle ones a peak, which drew a
+// wide halo round dark shapes against the sky and blurred the distance. A
+// stronger growth or compression lifted the grain of flat regions.
+constexpr double kContrast = 1.5;
 constexpr double kNoiseShare = 0.02;
-constexpr double kNoisyLevelStep = 0.8;
 // Noise in stops tolerated before the contrast over luminance drops, and
 // the stops of contrast given up per stop of noise above it.
 constexpr double kToleratedNoise = 0.15;
 constexpr double kNoiseSlope = 0.25;
-// Compression at ten stops of scene range, and its rise per further stop.
-constexpr double kCompression = 7.0;
-constexpr double kCompressionPerStop = 0.25;
+// Below the default: large edges flattened harder came back as halos and
+// haze once the levels stretched the result, whatever the scene's range.
+constexpr double kCompression = 3.0;
 // The levels stretch the compressed output, which leaves the Compressor's
 // pictures a little less colourful than a global curve's.
 constexpr double kCompressorSaturation = 1.2;
@@ -108,9 +108,9 @@ std::vector<double> NoiseAwareFactors(const std::vector<OrvLevelImage>& pyramid,
     const double signal = pyramid[std::size_t(k)].MeanGradient();
     const double share = signal > 0.0 ? noiseGradient / signal : 1.0;
     // Each level grows by the contrast's step while its gradients are mostly
-    // scene, and shrinks towards no growth (or less) as noise takes them over.
+    // scene, and keeps the level before's factor as noise takes them over.
     const double weight = 1.0 / (1.0 + std::pow(share / kNoiseShare, 2.0));
-    if (k > 0) factor *= std::pow(growth, weight) * std::pow(kNoisyLevelStep, 1.0 - weight);
+    if (k > 0) factor *= std::pow(growth, weight);
     factors.push_back(factor);
   }
   return factors;
@@ -120,14 +120,12 @@ RenderParameters AutoParameters(const RenderParameters& current, const std::vect
                                 const SourceStatistics& statistics, const NoiseProfile& noise) {
   RenderParameters chosen = current;
   chosen.autoLevels = true;
-  const SceneRange scene = MeasureScene(pyramid);
-  const double stops = scene.Stops();
 
   switch (current.kind) {
     case OperatorKind::Compressor: {
       CompressorParameters& p = chosen.compressor;
       p.contrastCollapsed = false;
-      p.compression = std::clamp(kCompression + kCompressionPerStop * (stops - 10.0), 0.0, 10.0);
+      p.compression = kCompression;
       SetFrequencyFactors(p, NoiseAwareFactors(pyramid, noise));
       if (statistics.minimum > 0.0 && statistics.maximum > statistics.minimum)
         SetIntensityCurve(p, noise, Stops(statistics.minimum), Stops(statistics.maximum), kToleratedNoise, kNoiseSlope);

@@ -3,10 +3,11 @@
 // source, before the levels are chosen from the overview as the Auto button
 // does. The Compressor boosts fine pyramid levels most, and in the shadows the
 // log luminance turns small sensor noise into large gradients; so its
-// contrast over frequency is rolled off where a level's gradients would be
-// mostly noise, its contrast over luminance lowered where the noise is large,
-// and its compression follows the scene's range. The global operators keep
-// their parameters: only their levels are chosen.
+// contrast over frequency stops growing where a level's gradients would be
+// mostly noise (it never falls towards the fine levels: that drew halos), its
+// contrast over luminance is lowered where the noise is large, and its
+// compression is kept mild. The global operators keep their parameters: only
+// their levels are chosen.
 #include <vector>
 
 #include "image/OrvLevelImage.h"
@@ -28,8 +29,8 @@ struct SceneRange {
 /// The range of the level of `pyramid` closest to 256 × 256 samples.
 SceneRange MeasureScene(const std::vector<OrvLevelImage>& pyramid);
 
-/// Contrast factor per level, coarsest first, that rolls the growth of the
-/// default Contrast off where `noise` would make up a level's gradients.
+/// Contrast factor per level, coarsest first, never falling towards the fine
+/// levels: each grows less the more `noise` would make up its gradients.
 std::vector<double> NoiseAwareFactors(const std::vector<OrvLevelImage>& pyramid, const NoiseProfile& noise);
 
 /// `current` with the parameters of its operator, its saturation and Auto

@@ -132,9 +132,13 @@ TEST(AutoParameters, CompressorRollsOffTheFinestLevelsWhereNoiseTakesOver) {
   ASSERT_EQ(cleanFactors.size(), clean.size());
   const std::size_t finest = clean.size() - 1;
   // Without noise the coarse levels take the full growth.
-  for (std::size_t k = 1; k <= 2; ++k) EXPECT_NEAR(cleanFactors[k] / cleanFactors[k - 1], 1.3, 0.02) << k;
-  EXPECT_LT(noisyFactors[finest], 0.8 * cleanFactors[finest]);
-  EXPECT_LE(noisyFactors[finest], noisyFactors[finest - 1] * 1.05) << "no growth where noise dominates";
+  for (std::size_t k = 1; k <= 2; ++k) EXPECT_NEAR(cleanFactors[k] / cleanFactors[k - 1], 1.15, 0.02) << k;
+  EXPECT_LT(noisyFactors[finest], 0.9 * cleanFactors[finest]);
+  EXPECT_LE(noisyFactors[finest], noisyFactors[finest - 1] * 1.02) << "no growth where noise dominates";
+  // A factor falling towards the fine levels makes the middle ones a peak,
+  // which draws halos round edges.
+  for (const auto* factors : {&cleanFactors, &noisyFactors})
+    for (std::size_t k = 1; k < factors->size(); ++k) EXPECT_GE((*factors)[k], (*factors)[k - 1]) << k;
 }
 
 TEST(AutoParameters, CompressorCurvesGiveTheChosenFactorsAndSpareTheCleanHighlights) {
@@ -152,8 +156,8 @@ TEST(AutoParameters, CompressorCurvesGiveTheChosenFactorsAndSpareTheCleanHighlig
   const auto contrast = p.intensityCurve.Evaluator();
   EXPECT_LT(contrast(-5.5), -0.1) << "noisy shadows get less contrast";
   EXPECT_NEAR(contrast(2.0), 0.0, 1e-9) << "clean highlights keep theirs";
-  EXPECT_GE(p.compression, 0.0);
-  EXPECT_LE(p.compression, 10.0);
+  EXPECT_GT(p.compression, 0.0);
+  EXPECT_LT(p.compression, orv::CompressorParameters{}.compression) << "harder compression came back as halos";
 }
 
 }  // namespace
