@@ -66,6 +66,11 @@ class GeneralWriter : public BandWriter {
     if (file && file->srgbTag) header.attribute("oiio:ColorSpace", "sRGB");
     header.attribute("oiio:UnassociatedAlpha", 1);  // alpha goes out as it came in
     header.attribute("Software", "orvelline");
+    // The OpenEXR and TIFF writers stamp a DateTime that is missing with the
+    // time of the run; one that is no text they leave out (and would only
+    // mention in a debug line).
+    OIIO::attribute("debug", 0);
+    header.attribute("DateTime", 0);
     if (file && file->compression) header.attribute("compression", file->compression);
     if (!out_->set_ioproxy(&proxy_) || !out_->open(name, header))
       throw ImageFileError("cannot write: " + FirstLine(out_->geterror()));
