@@ -233,11 +233,11 @@ ExrScanlines DecodeExrScanlines(const std::string& path, std::uint64_t budget, R
   const int channels = layout.withAlpha ? 4 : 3;
   const int threads = static_cast<int>(
       std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, std::min<unsigned>(8, unsigned(layout.chunks))));
-  // The picture, and the rows each thread (or the older decoder's band) holds besides.
+  // The rows each thread (or the older decoder's band) holds besides the picture.
   const std::int64_t held =
       std::min<std::int64_t>(std::int64_t(layout.rowsPerChunk) * std::max(threads, 2), layout.height);
-  CheckBudget(layout.width, std::uint64_t(layout.height) + std::uint64_t(held),
-              channels * (halfRows ? 2 : 4) + 4 * sizeof(float), budget);
+  sink.CheckMemory(layout.width, layout.height, true, 32, halfRows, layout.withAlpha,
+                   std::uint64_t(held) * layout.width * (channels * (halfRows ? 2 : 4) + sizeof(float)), budget);
   sink.Start(layout.width, layout.height, true, 32, layout.withAlpha, halfRows);
   const auto outcome = [](bool decoded) { return decoded ? ExrScanlines::Decoded : ExrScanlines::Failed; };
   if (layout.classic) return outcome(DecodeClassic(path, layout, halfRows, threads, sink));

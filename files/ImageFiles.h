@@ -38,10 +38,27 @@ struct DecodedImage {
   std::string note;
 };
 
-/// The largest decoded image accepted unless raised: width × height ×
-/// channels read × 4 bytes. A header asking for more is refused before any
-/// pixel memory is taken.
+/// The memory a run may take where the machine's is not known. A header
+/// asking for more is refused before any pixel memory is taken.
 constexpr std::uint64_t kDefaultMemoryBudget = std::uint64_t(2) << 30;
+/// The least budget the machine's memory gives.
+constexpr std::uint64_t kMinimumMemoryBudget = std::uint64_t(1) << 30;
+/// The budget unless one is given: half the memory the system has available
+/// (MemAvailable), at least kMinimumMemoryBudget; kDefaultMemoryBudget where
+/// that cannot be read.
+std::uint64_t MachineMemoryBudget();
+
+/// What a run takes besides the decoded picture (see RowSink::CheckMemory).
+struct RunMemory {
+  std::uint64_t bytesPerPixel = 0;
+  std::uint64_t fixedBytes = 0;
+};
+/// Measured with /usr/bin/time on 24 and 100 MP pictures: the plug-in's
+/// planes a pixel, the program with the plug-in loaded, the general file
+/// module with its libraries.
+constexpr std::uint64_t kPlugInBytesPerPixel = 3;
+constexpr std::uint64_t kRunFixedBytes = std::uint64_t(40) << 20;
+constexpr std::uint64_t kGeneralFilesBytes = std::uint64_t(130) << 20;
 
 DecodedImage DecodeImageFile(const std::string& path, std::uint64_t memoryBudget = kDefaultMemoryBudget);
 
@@ -53,7 +70,8 @@ struct DecodedDocument {
   std::string note;
 };
 /// `depth` 0: the file's natural depth.
-DecodedDocument DecodeDocument(const std::string& path, int depth, std::uint64_t memoryBudget = kDefaultMemoryBudget);
+DecodedDocument DecodeDocument(const std::string& path, int depth, std::uint64_t memoryBudget = kDefaultMemoryBudget,
+                               RunMemory run = {});
 
 /// Parses "2G", "1536M", "4096" (MiB) and the like; 0 when the text is no size.
 std::uint64_t ParseMemorySize(const std::string& text);
@@ -82,6 +100,9 @@ struct OutputFormat {
 OutputFormat OutputFormatFor(const std::string& path);
 /// Whether writing `format` takes the general file library (GeneralFiles()).
 bool NeedsFileLibrary(const OutputFormat& format);
+/// What a run writing `format` from a document of `documentDepth` takes besides
+/// the document; `generalFiles` when the general file module is loaded.
+RunMemory RunMemoryFor(const OutputFormat& format, int documentDepth, bool generalFiles);
 
 /// The result picture held as the output file stores it (8- or 16-bit
 /// encoded samples, or linear floats), filled row by row from samples at the
