@@ -57,6 +57,10 @@ std::string UsageText() {
          NamedExtensions(EightBitFormat) +
          ", else 16)\n"
          "  --no-dither       reduce to 8 bits by rounding, without the (fixed, repeatable) dither\n"
+         "  --crop-to-data    of an OpenEXR file whose data window lies in a larger display window,\n"
+         "                    write the data window alone (by default the output has the display\n"
+         "                    window's size, transparent or black around the picture; an OpenEXR\n"
+         "                    output keeps both windows)\n"
          "  --sample          tone-map the built-in sample scene (OUTPUT may then be replaced)\n"
          "  --big-document    hand the plug-in 32-bit coordinates\n"
          "  --about           show the plug-in's about window and exit\n"
@@ -101,6 +105,7 @@ const Switch kSwitches[] = {
     {nullptr, "--replay", [](Parsing& p) -> bool& { return p.replay; }, true},
     {nullptr, "--auto-levels", [](Parsing& p) -> bool& { return p.line.autoLevels; }, true},
     {nullptr, "--no-dither", [](Parsing& p) -> bool& { return p.line.dither; }, false},
+    {nullptr, "--crop-to-data", [](Parsing& p) -> bool& { return p.line.cropToData; }, true},
     {nullptr, "--sample", [](Parsing& p) -> bool& { return p.line.sample; }, true},
     {nullptr, "--big-document", [](Parsing& p) -> bool& { return p.line.bigDocument; }, true},
     {nullptr, "--about", [](Parsing& p) -> bool& { return p.line.about; }, true},

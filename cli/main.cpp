@@ -199,6 +199,8 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string& path) {
 struct Picture {
   Document document;
   std::vector<float> alpha;
+  PictureFrame frame;
+  ImageMetadata metadata;
 };
 
 // INPUT, or the sample scene, as the document the plug-in works on.
@@ -217,6 +219,8 @@ Picture OpenPicture(const CommandLine& line, std::uint64_t memoryBudget, const O
       if (!decoded.note.empty()) std::cerr << "orvelline: " << line.input << ": " << decoded.note << "\n";
       picture.document = std::move(decoded.document);
       picture.alpha = std::move(decoded.alpha);
+      if (!line.cropToData) picture.frame = decoded.frame;
+      picture.metadata = std::move(decoded.metadata);
     }
     // What the decoder freed in the heap goes back before the plug-in builds its pyramid.
     ::malloc_trim(0);
@@ -349,7 +353,11 @@ int main(int argc, char** argv) {
     const std::unique_ptr<OutputFile> output = OpenOutput(line.output);
     const Picture picture = OpenPicture(line, memoryBudget, format);
     PassSettings(line);
-    StreamedOutput written(picture, format, *output);
+    OutputFormat framed = format;
+    framed.frame = picture.frame;
+    framed.metadata = picture.metadata;
+    framed.metadata.push_back({"Software", 's', "orvelline " ORV_VERSION, {}});
+    StreamedOutput written(picture, framed, *output);
     RefuseFailedRender(Render(line, *plugin, picture.document, written.Encoded()), line.output);
     written.Commit(line.output);
     return kExitSuccess;

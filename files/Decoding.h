@@ -8,9 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "files/ImageMetadata.h"
+
 namespace orvhost {
 
 void CheckNeed(std::uint64_t width, std::uint64_t height, long double need, std::uint64_t budget);
+
+/// The frame a picture is shown in when it is more than the picture: an
+/// OpenEXR file's display window around its data window.
+struct PictureFrame {
+  int width = 0, height = 0;     // 0: the picture is its own frame
+  int left = 0, top = 0;         // the picture's place in the frame (it may reach outside)
+  int originX = 0, originY = 0;  // the frame's own corner, as the file states it
+  bool Framed() const { return width > 0 && height > 0; }
+};
 
 // Where decoded rows go. The alpha is gathered here for every kind of result:
 // an alpha that hides nothing carries nothing, and one that hides everything
@@ -20,6 +31,8 @@ class RowSink {
   virtual ~RowSink() = default;
   std::vector<float> alpha;
   std::string note;
+  PictureFrame frame;      // set by the reader after Start()
+  ImageMetadata metadata;  // as well
 
   /// `halfRows`: the colour comes as half floats through PutHalf (only when KeepsHalf()).
   /// Starting again (a reader that gave up) forgets what came before.
@@ -27,6 +40,8 @@ class RowSink {
     width_ = width, height_ = height, isFloat_ = isFloat, bits_ = bits, halfRows_ = halfRows;
     alpha.assign(withAlpha ? size_t(width) * height : 0, 0.0f);
     opaque_ = invisible_ = true;
+    frame = PictureFrame();
+    metadata.clear();
     Begin();
   }
   /// Row y: three values a pixel (code values, or linear floats) and the alpha or null.

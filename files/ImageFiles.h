@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/ByteSink.h"
+#include "files/Decoding.h"
 #include "hostlayer/Document.h"
 #include "hostlayer/ResultRows.h"
 
@@ -68,6 +69,8 @@ struct DecodedDocument {
   Document document;
   std::vector<float> alpha;  // as in DecodedImage
   std::string note;
+  PictureFrame frame;
+  ImageMetadata metadata;
 };
 /// `depth` 0: the file's natural depth.
 DecodedDocument DecodeDocument(const std::string& path, int depth, std::uint64_t memoryBudget = kDefaultMemoryBudget,
@@ -95,6 +98,12 @@ struct OutputFormat {
   int bits = 8;     // integer formats: what is written (an 8-bit document always gives 8)
   bool holdsAlpha = false;
   bool dither = true;  // reducing a deeper document to 8 bits
+  /// The frame the picture is placed in: an OpenEXR file keeps it as its display
+  /// window; other formats are written at its size, transparent (where they hold
+  /// alpha) or black around the picture.
+  PictureFrame frame = PictureFrame();
+  /// What the output says of the picture where its format can hold it ("Software" names the program).
+  ImageMetadata metadata = ImageMetadata();
 };
 /// Defaults: PNG and JPEG 8 bits, TIFF and PNM 16, as other image tools write them.
 OutputFormat OutputFormatFor(const std::string& path);

@@ -304,7 +304,7 @@ DecodedDocument DecodeDocument(const std::string& path, int depth, std::uint64_t
   DocumentSink sink(depth);
   sink.runBytesPerPixel = run.bytesPerPixel, sink.runFixedBytes = run.fixedBytes;
   DecodeInto(path, memoryBudget, sink);
-  return {std::move(sink.document), std::move(sink.alpha), std::move(sink.note)};
+  return {std::move(sink.document), std::move(sink.alpha), std::move(sink.note), sink.frame, std::move(sink.metadata)};
 }
 
 }  // namespace orvhost

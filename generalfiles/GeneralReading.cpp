@@ -221,6 +221,47 @@ void DecodeLuminanceChroma(const std::string& path, std::uint64_t budget, RowSin
   }
 }
 
+// The attributes that describe the picture, as numbers or text; blobs (maker notes) stay behind.
+void TakeMetadata(const FileHeader& header, ImageMetadata& metadata) {
+  for (const OIIO::ParamValue& value : header.extra_attribs) {
+    const std::string name = value.name().string();
+    const TypeDesc type = value.type();
+    const int count = value.nvalues() * static_cast<int>(type.numelements());
+    if (!CarriedMetadata(name)) continue;
+    MetadataItem item{name, 's', {}, {}};
+    if (type == TypeDesc::STRING) {
+      item.text = value.get_string();
+    } else if (type.vecsemantics == TypeDesc::RATIONAL && type.basetype == TypeDesc::INT32 && type.aggregate == 2) {
+      item.type = 'f';
+      const auto* pairs = static_cast<const std::int32_t*>(value.data());
+      for (int i = 0; i < count; ++i)
+        item.numbers.push_back(pairs[2 * i + 1] ? double(pairs[2 * i]) / pairs[2 * i + 1] : 0.0);
+    } else if (type.basetype == TypeDesc::FLOAT || type.basetype == TypeDesc::DOUBLE ||
+               type.basetype == TypeDesc::HALF) {
+      item.type = 'f';
+      for (int i = 0; i < count * int(type.aggregate); ++i) {
+        if (type.basetype == TypeDesc::FLOAT)
+          item.numbers.push_back(static_cast<const float*>(value.data())[i]);
+        else if (type.basetype == TypeDesc::DOUBLE)
+          item.numbers.push_back(static_cast<const double*>(value.data())[i]);
+        else
+          item.numbers.push_back(static_cast<const Imath::half*>(value.data())[i]);
+      }
+    } else if (type.basetype >= TypeDesc::UINT8 && type.basetype <= TypeDesc::INT64 && type.aggregate == 1 &&
+               type.arraylen <= 8) {
+      item.type = 'i';
+      std::vector<float> values(static_cast<size_t>(count));
+      if (!OIIO::convert_type(TypeDesc(TypeDesc::BASETYPE(type.basetype)), value.data(), TypeDesc::FLOAT, values.data(),
+                              count))
+        continue;
+      item.numbers.assign(values.begin(), values.end());
+    } else {
+      continue;
+    }
+    metadata.push_back(std::move(item));
+  }
+}
+
 // Why a file does not open: the reader its first bytes name says it best.
 [[noreturn]] void ExplainOpenFailure(const std::string& path, const std::string& general) {
   const std::string start = ReadStart(path, 16);
@@ -312,6 +353,12 @@ void GeneralDecode(const std::string& path, std::uint64_t budget, RowSink& sink)
     sink.note += "; the file has no default RGB";
   }
   sink.Start(width, height, isFloat, bits, withAlpha, halfRows);
+  if (orientation == 1 && header.full_width > 0 && header.full_height > 0 &&
+      (header.x != header.full_x || header.y != header.full_y || header.width != header.full_width ||
+       header.height != header.full_height))
+    sink.frame = {header.full_width,        header.full_height, header.x - header.full_x,
+                  header.y - header.full_y, header.full_x,      header.full_y};
+  TakeMetadata(header, sink.metadata);
   // Integer samples keep their code values: 0 … 255 for 8-bit files, else 0 … 65535.
   const float scale = isFloat || bits == 16 ? 1.0f : 1.0f / 257.0f;
   std::vector<float> rgb(size_t(width) * 3), alpha(withAlpha ? width : 0);
