@@ -60,12 +60,17 @@ std::string UsageText() {
          NamedExtensions(EightBitFormat) +
          ", else 16)\n"
          "  --no-dither       reduce to 8 bits by rounding, without the (fixed, repeatable) dither\n"
+         "  --crop-to-data    of an OpenEXR file whose data window lies in a larger display window,\n"
+         "                    write the data window alone (by default the output has the display\n"
+         "                    window's size, transparent or black around the picture; an OpenEXR\n"
+         "                    output keeps both windows)\n"
          "  --sample          tone-map the built-in sample scene (OUTPUT may then be replaced)\n"
          "  --big-document    hand the plug-in 32-bit coordinates\n"
          "  --about           show the plug-in's about window and exit\n"
          "  --plugin PATH     the plug-in library (default: $ORVELLINE_PLUGIN, or beside the program)\n"
-         "  --memory-budget SIZE  largest decoded picture accepted, e.g. 8G or 3000M (default 2G,\n"
-         "                    or $ORVELLINE_MEMORY_BUDGET): width x height x channels x 4 bytes\n"
+         "  --memory-budget SIZE  the memory a run may take, e.g. 8G or 3000M (default: half the\n"
+         "                    memory available, at least 1G, or $ORVELLINE_MEMORY_BUDGET); a picture\n"
+         "                    whose estimated need is larger is refused before it is read\n"
          "  --progress        a progress bar on stderr even when it is no terminal\n"
          "  -q, --quiet       no progress bar\n"
          "  -h, --help        show this help and exit\n"
@@ -104,6 +109,7 @@ const Switch kSwitches[] = {
     {nullptr, "--auto-levels", [](Parsing& p) -> bool& { return p.line.autoLevels; }, true},
     {nullptr, "--auto", [](Parsing& p) -> bool& { return p.line.autoOperator; }, true},
     {nullptr, "--no-dither", [](Parsing& p) -> bool& { return p.line.dither; }, false},
+    {nullptr, "--crop-to-data", [](Parsing& p) -> bool& { return p.line.cropToData; }, true},
     {nullptr, "--sample", [](Parsing& p) -> bool& { return p.line.sample; }, true},
     {nullptr, "--big-document", [](Parsing& p) -> bool& { return p.line.bigDocument; }, true},
     {nullptr, "--about", [](Parsing& p) -> bool& { return p.line.about; }, true},

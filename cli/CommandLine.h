@@ -34,6 +34,7 @@ struct CommandLine {
   std::uint64_t memoryBudget = 0;  // bytes; 0: $ORVELLINE_MEMORY_BUDGET or the default
   int bits = 0;                    // integer outputs: 8 or 16; 0: the format's default
   bool dither = true;              // when a deeper document is written with 8 bits
+  bool cropToData = false;         // --crop-to-data: an OpenEXR data window without its display window
   std::string settings;            // the settings file this run reads and, on OK, writes; empty: the per-user one
 };
 

@@ -18,6 +18,8 @@
 #include <thread>
 
 #include "cli/CommandLine.h"
+#include "files/Decoding.h"
+#include "files/FileFormats.h"
 #include "files/GeneralImageFiles.h"
 #include "files/ImageFiles.h"
 #include "files/OutputFile.h"
@@ -126,7 +128,7 @@ CommandLine ParseOrAnswer(int argc, char** argv) {
 std::uint64_t MemoryBudget(const CommandLine& line) {
   if (line.memoryBudget) return line.memoryBudget;
   const char* text = std::getenv("ORVELLINE_MEMORY_BUDGET");
-  if (!text || !*text) return kDefaultMemoryBudget;
+  if (!text || !*text) return MachineMemoryBudget();
   const std::uint64_t budget = ParseMemorySize(text);
   if (!budget) FailUsage(std::string("ORVELLINE_MEMORY_BUDGET takes a size such as 4G or 3000M, not '") + text + "'");
   return budget;
@@ -197,20 +199,28 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string& path) {
 struct Picture {
   Document document;
   std::vector<float> alpha;
+  PictureFrame frame;
+  ImageMetadata metadata;
 };
 
 // INPUT, or the sample scene, as the document the plug-in works on.
-Picture OpenPicture(const CommandLine& line, std::uint64_t memoryBudget) {
+Picture OpenPicture(const CommandLine& line, std::uint64_t memoryBudget, const OutputFormat& format) {
   Picture picture;
   try {
     if (line.input.empty()) {
       const DecodedImage image = MakeSampleScene();
       picture.document = ToDocument(image, line.depth ? line.depth : NaturalDepth(image));
     } else {
-      DecodedDocument decoded = DecodeDocument(line.input, line.depth, memoryBudget);
+      // The general file module is loaded for every input but a plain OpenEXR file.
+      const FileFormat* announced = FormatAnnouncedBy(ReadStart(line.input, 4));
+      const bool generalFiles = NeedsFileLibrary(format) || !announced || !announced->ownReader;
+      DecodedDocument decoded =
+          DecodeDocument(line.input, line.depth, memoryBudget, RunMemoryFor(format, line.depth, generalFiles));
       if (!decoded.note.empty()) std::cerr << "orvelline: " << line.input << ": " << decoded.note << "\n";
       picture.document = std::move(decoded.document);
       picture.alpha = std::move(decoded.alpha);
+      if (!line.cropToData) picture.frame = decoded.frame;
+      picture.metadata = std::move(decoded.metadata);
     }
     // What the decoder freed in the heap goes back before the plug-in builds its pyramid.
     ::malloc_trim(0);
@@ -342,9 +352,13 @@ int main(int argc, char** argv) {
     if (line.about) return ShowAbout(*plugin);
     const OutputFormat format = ChooseOutputFormat(line);
     const std::unique_ptr<OutputFile> output = OpenOutput(line.output);
-    const Picture picture = OpenPicture(line, memoryBudget);
+    const Picture picture = OpenPicture(line, memoryBudget, format);
     PassSettings(line);
-    StreamedOutput written(picture, format, *output);
+    OutputFormat framed = format;
+    framed.frame = picture.frame;
+    framed.metadata = picture.metadata;
+    framed.metadata.push_back({"Software", 's', "orvelline " ORV_VERSION, {}});
+    StreamedOutput written(picture, framed, *output);
     RefuseFailedRender(Render(line, *plugin, picture.document, written.Encoded()), line.output);
     written.Commit(line.output);
     return kExitSuccess;

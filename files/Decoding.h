@@ -8,7 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "files/ImageMetadata.h"
+
 namespace orvhost {
+
+void CheckNeed(std::uint64_t width, std::uint64_t height, long double need, std::uint64_t budget);
+
+/// The frame a picture is shown in when it is more than the picture: an
+/// OpenEXR file's display window around its data window.
+struct PictureFrame {
+  int width = 0, height = 0;     // 0: the picture is its own frame
+  int left = 0, top = 0;         // the picture's place in the frame (it may reach outside)
+  int originX = 0, originY = 0;  // the frame's own corner, as the file states it
+  bool Framed() const { return width > 0 && height > 0; }
+};
 
 // Where decoded rows go. The alpha is gathered here for every kind of result:
 // an alpha that hides nothing carries nothing, and one that hides everything
@@ -18,6 +31,8 @@ class RowSink {
   virtual ~RowSink() = default;
   std::vector<float> alpha;
   std::string note;
+  PictureFrame frame;      // set by the reader after Start()
+  ImageMetadata metadata;  // as well
 
   /// `halfRows`: the colour comes as half floats through PutHalf (only when KeepsHalf()).
   /// Starting again (a reader that gave up) forgets what came before.
@@ -25,6 +40,8 @@ class RowSink {
     width_ = width, height_ = height, isFloat_ = isFloat, bits_ = bits, halfRows_ = halfRows;
     alpha.assign(withAlpha ? size_t(width) * height : 0, 0.0f);
     opaque_ = invisible_ = true;
+    frame = PictureFrame();
+    metadata.clear();
     Begin();
   }
   /// Row y: three values a pixel (code values, or linear floats) and the alpha or null.
@@ -39,6 +56,22 @@ class RowSink {
   }
   /// Whether the sink holds a half-float file's colour as it is stored.
   virtual bool KeepsHalf() const { return false; }
+
+  /// What the run takes besides the decoded picture: bytes a pixel (the
+  /// plug-in's planes, the encoded output) and bytes whatever the size.
+  std::uint64_t runBytesPerPixel = 0, runFixedBytes = 0;
+  /// Refuses (ImageFileError) a picture of `width` × `height` whose run would
+  /// need more than `budget`: the picture as the sink stores it and its alpha,
+  /// with the larger of what the decoder holds besides (`decoderBytes`) and
+  /// what the rest of the run needs.
+  void CheckMemory(std::uint64_t width, std::uint64_t height, bool isFloat, int bits, bool halfRows, bool withAlpha,
+                   std::uint64_t decoderBytes, std::uint64_t budget) const {
+    const long double pixels = static_cast<long double>(width) * height;
+    const long double run = std::max<long double>(decoderBytes, pixels * runBytesPerPixel);
+    const long double need =
+        runFixedBytes + pixels * (StoredBytesPerPixel(isFloat, bits, halfRows) + (withAlpha ? 4 : 0)) + run;
+    CheckNeed(width, height, need, budget);
+  }
   void Finish() {
     if (alpha.empty()) return;
     if (invisible_)
@@ -48,6 +81,8 @@ class RowSink {
   }
 
  protected:
+  /// Bytes a pixel of the picture takes in the sink.
+  virtual std::uint64_t StoredBytesPerPixel(bool isFloat, int bits, bool halfRows) const = 0;
   virtual void Begin() = 0;
   virtual void PutColour(int y, const float* rgb) = 0;
   virtual void PutHalfColour(int, const Imath::half*) {}
@@ -72,7 +107,7 @@ std::string Lower(std::string text);
 /// The first `count` bytes of the file (fewer when it is shorter).
 std::string ReadStart(const std::string& path, size_t count);
 
-/// Refuses (ImageFileError) a picture whose pixels would take more than `budget` bytes.
-void CheckBudget(std::uint64_t width, std::uint64_t height, std::uint64_t bytesPerPixel, std::uint64_t budget);
+/// Refuses (ImageFileError) a picture of `width` × `height` that needs more than `budget` bytes.
+void CheckNeed(std::uint64_t width, std::uint64_t height, long double need, std::uint64_t budget);
 
 }  // namespace orvhost

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -38,6 +39,7 @@ class ExrFile {
 // What the file holds when it is one of the plain kind.
 struct PlainLayout {
   int width = 0, height = 0, top = 0;
+  PictureFrame frame;  // the display window, when the data window is not it
   int chunks = 0, rowsPerChunk = 0;
   bool half = true;  // every colour channel is half
   bool withAlpha = false;
@@ -83,10 +85,69 @@ bool ReadLayout(exr_const_context_t file, PlainLayout& layout) {
   if (width <= 0 || height <= 0 || width > INT32_MAX / 16 || height > INT32_MAX || chunks <= 0 || rowsPerChunk <= 0)
     return false;
   layout.width = static_cast<int>(width), layout.height = static_cast<int>(height), layout.top = window.min.y;
+  exr_attr_box2i_t display{};
+  if (exr_get_display_window(file, 0, &display) == EXR_ERR_SUCCESS &&
+      (display.min.x != window.min.x || display.min.y != window.min.y || display.max.x != window.max.x ||
+       display.max.y != window.max.y)) {
+    const std::int64_t frameWidth = std::int64_t(display.max.x) - display.min.x + 1;
+    const std::int64_t frameHeight = std::int64_t(display.max.y) - display.min.y + 1;
+    const std::int64_t left = std::int64_t(window.min.x) - display.min.x;
+    const std::int64_t top = std::int64_t(window.min.y) - display.min.y;
+    if (frameWidth > 0 && frameHeight > 0 && frameWidth <= INT32_MAX / 16 && frameHeight <= INT32_MAX &&
+        std::abs(left) <= INT32_MAX / 2 && std::abs(top) <= INT32_MAX / 2)
+      layout.frame = {int(frameWidth), int(frameHeight), int(left), int(top), display.min.x, display.min.y};
+  }
   layout.chunks = chunks, layout.rowsPerChunk = rowsPerChunk;
   layout.withAlpha = count == 4;
   layout.classic = NeedsClassicDecoder(compression);
   return true;
+}
+
+// The header's attributes that describe the picture, in the general file
+// library's names (which also name its own attributes in files it writes).
+void ReadMetadata(exr_const_context_t file, ImageMetadata& metadata) {
+  static const char* const kStandard[][2] = {{"owner", "Copyright"},  {"comments", "ImageDescription"},
+                                             {"capDate", "DateTime"}, {"expTime", "ExposureTime"},
+                                             {"aperture", "FNumber"}, {"isoSpeed", "Exif:ISOSpeedRatings"}};
+  int32_t count = 0;
+  if (exr_get_attribute_count(file, 0, &count) != EXR_ERR_SUCCESS) return;
+  for (int32_t i = 0; i < count; ++i) {
+    const exr_attribute_t* attribute = nullptr;
+    if (exr_get_attribute_by_index(file, 0, EXR_ATTR_LIST_FILE_ORDER, i, &attribute) != EXR_ERR_SUCCESS || !attribute ||
+        !attribute->name)
+      continue;
+    MetadataItem item{attribute->name, 's', {}, {}};
+    for (const auto& standard : kStandard)
+      if (item.name == standard[0]) item.name = standard[1];
+    if (!CarriedMetadata(item.name)) continue;
+    switch (attribute->type) {
+      case EXR_ATTR_STRING:
+        if (!attribute->string || !attribute->string->str) continue;
+        item.text.assign(attribute->string->str, size_t(std::max(attribute->string->length, 0)));
+        break;
+      case EXR_ATTR_INT:
+        item.type = 'i', item.numbers = {double(attribute->i)};
+        break;
+      case EXR_ATTR_FLOAT:
+        item.type = 'f', item.numbers = {attribute->f};
+        break;
+      case EXR_ATTR_DOUBLE:
+        item.type = 'f', item.numbers = {attribute->d};
+        break;
+      case EXR_ATTR_RATIONAL:
+        if (!attribute->rational || !attribute->rational->denom) continue;
+        item.type = 'f', item.numbers = {double(attribute->rational->num) / attribute->rational->denom};
+        break;
+      case EXR_ATTR_FLOAT_VECTOR:
+        if (!attribute->floatvector || attribute->floatvector->length > 64) continue;
+        item.type = 'f';
+        item.numbers.assign(attribute->floatvector->arr, attribute->floatvector->arr + attribute->floatvector->length);
+        break;
+      default:
+        continue;
+    }
+    metadata.push_back(std::move(item));
+  }
 }
 
 // Hands `rows` decoded rows (colour interleaved, alpha as floats) to the sink from row `first` on.
@@ -233,12 +294,14 @@ ExrScanlines DecodeExrScanlines(const std::string& path, std::uint64_t budget, R
   const int channels = layout.withAlpha ? 4 : 3;
   const int threads = static_cast<int>(
       std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, std::min<unsigned>(8, unsigned(layout.chunks))));
-  // The picture, and the rows each thread (or the older decoder's band) holds besides.
+  // The rows each thread (or the older decoder's band) holds besides the picture.
   const std::int64_t held =
       std::min<std::int64_t>(std::int64_t(layout.rowsPerChunk) * std::max(threads, 2), layout.height);
-  CheckBudget(layout.width, std::uint64_t(layout.height) + std::uint64_t(held),
-              channels * (halfRows ? 2 : 4) + 4 * sizeof(float), budget);
+  sink.CheckMemory(layout.width, layout.height, true, 32, halfRows, layout.withAlpha,
+                   std::uint64_t(held) * layout.width * (channels * (halfRows ? 2 : 4) + sizeof(float)), budget);
   sink.Start(layout.width, layout.height, true, 32, layout.withAlpha, halfRows);
+  sink.frame = layout.frame;
+  ReadMetadata(file.Context(), sink.metadata);
   const auto outcome = [](bool decoded) { return decoded ? ExrScanlines::Decoded : ExrScanlines::Failed; };
   if (layout.classic) return outcome(DecodeClassic(path, layout, halfRows, threads, sink));
 

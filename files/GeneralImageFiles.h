@@ -18,7 +18,7 @@ struct OutputFormat;
 
 struct GeneralImageFiles {
   /// A module from another build of the program is refused, not called.
-  static constexpr std::uint32_t kVersion = 1;
+  static constexpr std::uint32_t kVersion = 2;
   std::uint32_t version = kVersion;
   std::uint32_t size = sizeof(GeneralImageFiles);
   /// Decodes any readable picture into the sink, or throws ImageFileError.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/ByteSink.h"
+#include "files/Decoding.h"
 #include "hostlayer/Document.h"
 #include "hostlayer/ResultRows.h"
 
@@ -38,10 +39,27 @@ struct DecodedImage {
   std::string note;
 };
 
-/// The largest decoded image accepted unless raised: width × height ×
-/// channels read × 4 bytes. A header asking for more is refused before any
-/// pixel memory is taken.
+/// The memory a run may take where the machine's is not known. A header
+/// asking for more is refused before any pixel memory is taken.
 constexpr std::uint64_t kDefaultMemoryBudget = std::uint64_t(2) << 30;
+/// The least budget the machine's memory gives.
+constexpr std::uint64_t kMinimumMemoryBudget = std::uint64_t(1) << 30;
+/// The budget unless one is given: half the memory the system has available
+/// (MemAvailable), at least kMinimumMemoryBudget; kDefaultMemoryBudget where
+/// that cannot be read.
+std::uint64_t MachineMemoryBudget();
+
+/// What a run takes besides the decoded picture (see RowSink::CheckMemory).
+struct RunMemory {
+  std::uint64_t bytesPerPixel = 0;
+  std::uint64_t fixedBytes = 0;
+};
+/// Measured with /usr/bin/time on 24 and 100 MP pictures: the plug-in's
+/// planes a pixel, the program with the plug-in loaded, the general file
+/// module with its libraries.
+constexpr std::uint64_t kPlugInBytesPerPixel = 3;
+constexpr std::uint64_t kRunFixedBytes = std::uint64_t(40) << 20;
+constexpr std::uint64_t kGeneralFilesBytes = std::uint64_t(130) << 20;
 
 DecodedImage DecodeImageFile(const std::string& path, std::uint64_t memoryBudget = kDefaultMemoryBudget);
 
@@ -51,9 +69,12 @@ struct DecodedDocument {
   Document document;
   std::vector<float> alpha;  // as in DecodedImage
   std::string note;
+  PictureFrame frame;
+  ImageMetadata metadata;
 };
 /// `depth` 0: the file's natural depth.
-DecodedDocument DecodeDocument(const std::string& path, int depth, std::uint64_t memoryBudget = kDefaultMemoryBudget);
+DecodedDocument DecodeDocument(const std::string& path, int depth, std::uint64_t memoryBudget = kDefaultMemoryBudget,
+                               RunMemory run = {});
 
 /// Parses "2G", "1536M", "4096" (MiB) and the like; 0 when the text is no size.
 std::uint64_t ParseMemorySize(const std::string& text);
@@ -77,11 +98,20 @@ struct OutputFormat {
   int bits = 8;     // integer formats: what is written (an 8-bit document always gives 8)
   bool holdsAlpha = false;
   bool dither = true;  // reducing a deeper document to 8 bits
+  /// The frame the picture is placed in: an OpenEXR file keeps it as its display
+  /// window; other formats are written at its size, transparent (where they hold
+  /// alpha) or black around the picture.
+  PictureFrame frame = PictureFrame();
+  /// What the output says of the picture where its format can hold it ("Software" names the program).
+  ImageMetadata metadata = ImageMetadata();
 };
 /// Defaults: PNG and JPEG 8 bits, TIFF and PNM 16, as other image tools write them.
 OutputFormat OutputFormatFor(const std::string& path);
 /// Whether writing `format` takes the general file library (GeneralFiles()).
 bool NeedsFileLibrary(const OutputFormat& format);
+/// What a run writing `format` from a document of `documentDepth` takes besides
+/// the document; `generalFiles` when the general file module is loaded.
+RunMemory RunMemoryFor(const OutputFormat& format, int documentDepth, bool generalFiles);
 
 /// The result picture held as the output file stores it (8- or 16-bit
 /// encoded samples, or linear floats), filled row by row from samples at the

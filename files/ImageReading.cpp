@@ -152,12 +152,33 @@ class StderrCapture {
 
 }  // namespace
 
-void CheckBudget(std::uint64_t width, std::uint64_t height, std::uint64_t bytesPerPixel, std::uint64_t budget) {
-  const long double need = static_cast<long double>(width) * height * bytesPerPixel;
+void CheckNeed(std::uint64_t width, std::uint64_t height, long double need, std::uint64_t budget) {
   if (need > budget)
     throw ImageFileError("the image (" + std::to_string(width) + " × " + std::to_string(height) + " pixels) needs " +
                          Size(static_cast<std::uint64_t>(std::min<long double>(need, 1e19L))) +
                          ", more than the memory budget of " + Size(budget) + " (raise it with --memory-budget)");
+}
+
+std::uint64_t MachineMemoryBudget() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  std::uint64_t kib = 0;
+  while (meminfo >> key >> kib) {
+    if (key == "MemAvailable:") return std::max(kib * 1024 / 2, kMinimumMemoryBudget);
+    meminfo.ignore(1 << 10, '\n');
+  }
+  return kDefaultMemoryBudget;
+}
+
+RunMemory RunMemoryFor(const OutputFormat& format, int documentDepth, bool generalFiles) {
+  RunMemory run;
+  const int sampleBytes = format.floatSamples ? 4 : format.bits == 16 && documentDepth != 8 ? 2 : 1;
+  // Measured: the plug-in's working planes come to some 3 bytes a pixel
+  // beside the document; the encoded result holds its three planes until
+  // the rows are written.
+  run.bytesPerPixel = kPlugInBytesPerPixel + 3 * std::uint64_t(sampleBytes);
+  run.fixedBytes = kRunFixedBytes + (generalFiles ? kGeneralFilesBytes : 0);
+  return run;
 }
 
 std::uint64_t ParseMemorySize(const std::string& text) {
@@ -233,6 +254,7 @@ class ImageSink : public RowSink {
   DecodedImage image;
 
  private:
+  std::uint64_t StoredBytesPerPixel(bool, int, bool) const override { return 3 * sizeof(float); }
   void Begin() override {
     image.width = width_, image.height = height_, image.isFloat = isFloat_, image.bits = bits_;
     image.rgb.resize(size_t(width_) * height_ * 3);
@@ -250,6 +272,10 @@ class DocumentSink : public RowSink {
 
  private:
   bool KeepsHalf() const override { return depth_ == 0 || depth_ == 32; }
+  std::uint64_t StoredBytesPerPixel(bool isFloat, int bits, bool halfRows) const override {
+    const int depth = depth_ ? depth_ : isFloat ? 32 : bits;
+    return 3 * std::uint64_t(halfRows ? 2 : depth / 8);
+  }
   void Begin() override {
     document = Document();  // a reader that starts again: the first attempt's planes go first
     document = Document(width_, height_, depth_ ? depth_ : isFloat_ ? 32 : bits_, halfRows_);
@@ -274,10 +300,11 @@ DecodedImage DecodeImageFile(const std::string& path, std::uint64_t memoryBudget
   return std::move(sink.image);
 }
 
-DecodedDocument DecodeDocument(const std::string& path, int depth, std::uint64_t memoryBudget) {
+DecodedDocument DecodeDocument(const std::string& path, int depth, std::uint64_t memoryBudget, RunMemory run) {
   DocumentSink sink(depth);
+  sink.runBytesPerPixel = run.bytesPerPixel, sink.runFixedBytes = run.fixedBytes;
   DecodeInto(path, memoryBudget, sink);
-  return {std::move(sink.document), std::move(sink.alpha), std::move(sink.note)};
+  return {std::move(sink.document), std::move(sink.alpha), std::move(sink.note), sink.frame, std::move(sink.metadata)};
 }
 
 }  // namespace orvhost

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "files/FileFormats.h"
 #include "files/GeneralImageFiles.h"
@@ -179,10 +181,68 @@ int FileSampleBytes(const OutputFormat& format, int documentDepth) {
   return format.bits == 16 && documentDepth != 8 ? 2 : 1;
 }
 
+// The picture drawn into its frame a row at a time: around it the file is
+// transparent where it holds alpha, black otherwise.
+class FramedWriter : public BandWriter {
+ public:
+  FramedWriter(std::unique_ptr<BandWriter> inner, int width, int channels, int framedChannels, int sampleBytes,
+               const PictureFrame& frame)
+      : inner_(std::move(inner)),
+        width_(width),
+        channels_(channels),
+        framedChannels_(framedChannels),
+        sampleBytes_(sampleBytes),
+        frame_(frame),
+        row_(size_t(frame.width) * framedChannels * sampleBytes) {}
+  bool Write(int top, int rows, const void* samples) override {
+    const auto* bytes = static_cast<const unsigned char*>(samples);
+    const size_t pixelBytes = size_t(channels_) * sampleBytes_,
+                 framedPixelBytes = size_t(framedChannels_) * sampleBytes_;
+    for (int j = 0; j < rows; ++j) {
+      const int y = frame_.top + top + j;
+      if (y < next_ || y >= frame_.height) continue;
+      if (!Fill(y)) return false;
+      const unsigned char* in = bytes + size_t(j) * width_ * pixelBytes;
+      for (int x = std::max(0, -frame_.left); x < width_ && frame_.left + x < frame_.width; ++x) {
+        unsigned char* out = row_.data() + size_t(frame_.left + x) * framedPixelBytes;
+        std::memcpy(out, in + x * pixelBytes, pixelBytes);
+        if (framedChannels_ > channels_) Opaque(out + pixelBytes);
+      }
+      if (!inner_->Write(y, 1, row_.data())) return false;
+      next_ = y + 1;
+    }
+    return true;
+  }
+  void Finish(bool written) override { inner_->Finish(Fill(frame_.height) && written); }
+
+ private:
+  // Rows [next_, end) of the frame alone.
+  bool Fill(int end) {
+    std::fill(row_.begin(), row_.end(), 0);
+    for (; next_ < end; ++next_)
+      if (!inner_->Write(next_, 1, row_.data())) return false;
+    return true;
+  }
+  void Opaque(unsigned char* alpha) const {
+    if (sampleBytes_ == 4) {
+      const float one = 1.0f;
+      std::memcpy(alpha, &one, 4);
+    } else {
+      std::memset(alpha, 0xff, size_t(sampleBytes_));
+    }
+  }
+  std::unique_ptr<BandWriter> inner_;
+  int width_, channels_, framedChannels_, sampleBytes_;
+  PictureFrame frame_;
+  std::vector<unsigned char> row_;
+  int next_ = 0;  // the first frame row not yet written
+};
+
 // Formats the host writes itself (PNG) need no general file library.
 std::unique_ptr<BandWriter> OpenWriter(int width, int height, int channels, int sampleBytes, const OutputFormat& format,
                                        ByteSink& sink, const std::string& name) {
-  if (!NeedsFileLibrary(format)) return std::make_unique<PngFileWriter>(sink, width, height, channels, sampleBytes * 8);
+  if (!NeedsFileLibrary(format))
+    return std::make_unique<PngFileWriter>(sink, width, height, channels, sampleBytes * 8, format.metadata);
   return GeneralFiles().openWriter(width, height, channels, sampleBytes, format, sink, name);
 }
 
@@ -191,7 +251,15 @@ std::unique_ptr<BandWriter> OpenWriter(int width, int height, int channels, int 
 template <class Write>
 void WriteFile(int width, int height, int channels, int sampleBytes, const OutputFormat& format, ByteSink& sink,
                const std::string& name, Write write) {
-  const std::unique_ptr<BandWriter> writer = OpenWriter(width, height, channels, sampleBytes, format, sink, name);
+  std::unique_ptr<BandWriter> writer;
+  if (format.frame.Framed() && format.fileType != "openexr") {
+    const int framedChannels = format.holdsAlpha ? 4 : channels;
+    writer = std::make_unique<FramedWriter>(
+        OpenWriter(format.frame.width, format.frame.height, framedChannels, sampleBytes, format, sink, name), width,
+        channels, framedChannels, sampleBytes, format.frame);
+  } else {
+    writer = OpenWriter(width, height, channels, sampleBytes, format, sink, name);
+  }
   const auto put = [&writer](int top, int rows, const void* band) { return writer->Write(top, rows, band); };
   bool written;
   if (sampleBytes == 4)

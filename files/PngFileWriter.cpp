@@ -3,7 +3,11 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "files/ImageFiles.h"
 
@@ -28,7 +32,8 @@ bool Guarded(png_structp png, Call call) {
 
 }  // namespace
 
-PngFileWriter::PngFileWriter(ByteSink& sink, int width, int height, int channels, int bits)
+PngFileWriter::PngFileWriter(ByteSink& sink, int width, int height, int channels, int bits,
+                             const ImageMetadata& metadata)
     : sink_(sink), rowBytes_(size_t(width) * channels * (bits / 8)), library_(std::make_unique<Library>()) {
   // No C++ exception may cross the library's frames: the callbacks catch them.
   const auto onError = [](png_structp png, png_const_charp message) {
@@ -57,6 +62,28 @@ PngFileWriter::PngFileWriter(ByteSink& sink, int width, int height, int channels
   const auto onFlush = [](png_structp) {};  // the sink keeps its own order
   png_structp png = library_->png;
   png_infop info = library_->info;
+  // The registered keywords for what the metadata says in text; built before
+  // the library is entered, which may leave by longjmp.
+  static const char* const kKeywords[][2] = {{"ImageDescription", "Description"},
+                                             {"Copyright", "Copyright"},
+                                             {"Artist", "Author"},
+                                             {"DateTime", "Creation Time"},
+                                             {"Software", "Software"}};
+  std::vector<std::pair<std::string, std::string>> words;
+  for (const auto& keyword : kKeywords) {
+    const MetadataItem* item = FindMetadata(metadata, keyword[0]);
+    if (item && item->type == 's' && !item->text.empty()) words.emplace_back(keyword[1], item->text);
+  }
+  if (!FindMetadata(metadata, "Software")) words.emplace_back("Software", "orvelline");
+  std::vector<png_text> texts(words.size());
+  for (size_t i = 0; i < words.size(); ++i) {
+    // Text beyond ASCII goes into an iTXt chunk, which holds UTF-8.
+    const bool ascii = std::all_of(words[i].second.begin(), words[i].second.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    texts[i].compression = ascii ? PNG_TEXT_COMPRESSION_NONE : PNG_ITXT_COMPRESSION_NONE;
+    texts[i].key = words[i].first.data();
+    texts[i].text = words[i].second.data();
+  }
   // Tone-mapped photographs repeat too little for deflate's string matching
   // to pay: measured on a 24 MP picture, the Paeth filter with Huffman coding
   // alone writes 8 bits in half the time of level 2 with the Up filter, and a
@@ -68,12 +95,7 @@ PngFileWriter::PngFileWriter(ByteSink& sink, int width, int height, int channels
                  channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_ABSOLUTE);
-    static char key[] = "Software", text[] = "orvelline";
-    png_text software{};
-    software.compression = PNG_TEXT_COMPRESSION_NONE;
-    software.key = key;
-    software.text = text;
-    png_set_text(png, info, &software, 1);
+    png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
     png_set_compression_level(png, 1);
     png_set_compression_strategy(png, Z_HUFFMAN_ONLY);

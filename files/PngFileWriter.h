@@ -7,6 +7,7 @@
 
 #include "files/BandWriter.h"
 #include "files/ByteSink.h"
+#include "files/ImageMetadata.h"
 
 namespace orvhost {
 
@@ -15,7 +16,9 @@ class PngFileWriter : public BandWriter {
   /// Writes the header of a `width` × `height` picture of 8 or 16 `bits`, RGB
   /// or RGBA (`channels` 3 or 4, alpha unassociated), tagged as sRGB. Throws
   /// ImageFileError("cannot write: …") when the header cannot be written.
-  PngFileWriter(ByteSink& sink, int width, int height, int channels, int bits);
+  /// Of `metadata` the text the format has keywords for goes into tEXt chunks.
+  PngFileWriter(ByteSink& sink, int width, int height, int channels, int bits,
+                const ImageMetadata& metadata = ImageMetadata());
   ~PngFileWriter() override;
   PngFileWriter(const PngFileWriter&) = delete;
   PngFileWriter& operator=(const PngFileWriter&) = delete;

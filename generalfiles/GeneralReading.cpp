@@ -196,7 +196,8 @@ void DecodeLuminanceChroma(const std::string& path, std::uint64_t budget, RowSin
   const std::int64_t width = std::int64_t(window.max.x) - window.min.x + 1;
   const std::int64_t height = std::int64_t(window.max.y) - window.min.y + 1;
   if (width <= 0 || height <= 0) throw ImageFileError("the image has no pixels");
-  CheckBudget(width, height, sizeof(Imf::Rgba) + 4 * sizeof(float), budget);  // the file's pixels and ours
+  // The file's pixels are held whole besides ours; whether it has alpha is known only once it is open.
+  sink.CheckMemory(width, height, true, 32, false, true, std::uint64_t(width) * height * sizeof(Imf::Rgba), budget);
   try {
     Imf::RgbaInputFile file(path.c_str());
     Imf::Array2D<Imf::Rgba> pixels(height, width);
@@ -217,6 +218,47 @@ void DecodeLuminanceChroma(const std::string& path, std::uint64_t budget, RowSin
     throw;
   } catch (const std::exception& e) {
     throw ImageFileError(Damaged("OpenEXR", OneLine(e.what(), path)));
+  }
+}
+
+// The attributes that describe the picture, as numbers or text; blobs (maker notes) stay behind.
+void TakeMetadata(const FileHeader& header, ImageMetadata& metadata) {
+  for (const OIIO::ParamValue& value : header.extra_attribs) {
+    const std::string name = value.name().string();
+    const TypeDesc type = value.type();
+    const int count = value.nvalues() * static_cast<int>(type.numelements());
+    if (!CarriedMetadata(name)) continue;
+    MetadataItem item{name, 's', {}, {}};
+    if (type == TypeDesc::STRING) {
+      item.text = value.get_string();
+    } else if (type.vecsemantics == TypeDesc::RATIONAL && type.basetype == TypeDesc::INT32 && type.aggregate == 2) {
+      item.type = 'f';
+      const auto* pairs = static_cast<const std::int32_t*>(value.data());
+      for (int i = 0; i < count; ++i)
+        item.numbers.push_back(pairs[2 * i + 1] ? double(pairs[2 * i]) / pairs[2 * i + 1] : 0.0);
+    } else if (type.basetype == TypeDesc::FLOAT || type.basetype == TypeDesc::DOUBLE ||
+               type.basetype == TypeDesc::HALF) {
+      item.type = 'f';
+      for (int i = 0; i < count * int(type.aggregate); ++i) {
+        if (type.basetype == TypeDesc::FLOAT)
+          item.numbers.push_back(static_cast<const float*>(value.data())[i]);
+        else if (type.basetype == TypeDesc::DOUBLE)
+          item.numbers.push_back(static_cast<const double*>(value.data())[i]);
+        else
+          item.numbers.push_back(static_cast<const Imath::half*>(value.data())[i]);
+      }
+    } else if (type.basetype >= TypeDesc::UINT8 && type.basetype <= TypeDesc::INT64 && type.aggregate == 1 &&
+               type.arraylen <= 8) {
+      item.type = 'i';
+      std::vector<float> values(static_cast<size_t>(count));
+      if (!OIIO::convert_type(TypeDesc(TypeDesc::BASETYPE(type.basetype)), value.data(), TypeDesc::FLOAT, values.data(),
+                              count))
+        continue;
+      item.numbers.assign(values.begin(), values.end());
+    } else {
+      continue;
+    }
+    metadata.push_back(std::move(item));
   }
 }
 
@@ -290,9 +332,19 @@ void GeneralDecode(const std::string& path, std::uint64_t budget, RowSink& sink)
   bool halfRows = isFloat && sink.KeepsHalf();
   for (int c = first; c < first + count && halfRows; ++c) halfRows = header.channelformat(c) == TypeDesc::HALF;
   const TypeDesc readType = halfRows ? TypeDesc::HALF : isFloat ? TypeDesc::FLOAT : TypeDesc::UINT16;
-  CheckBudget(header.width, header.height, count * readType.size() + 4 * sizeof(float), budget);
-
   const int bits = isFloat ? 32 : header.format.size() == 1 ? 8 : 16;
+  int orientation = header.get_int_attribute("Orientation", 1);
+  if (orientation < 1 || orientation > 8) orientation = 1;
+  const Orienter orient{orientation, header.width, header.height};
+  const int width = orient.Swaps() ? header.height : header.width;
+  const int height = orient.Swaps() ? header.width : header.height;
+  const bool withAlpha = choice->alpha >= 0;
+  const size_t pixelBytes = count * readType.size();
+  // Upright scanline files are read in bands of 8 MiB at most; others whole.
+  const bool banded = orientation == 1 && header.tile_width == 0;
+  sink.CheckMemory(width, height, isFloat, bits, halfRows, withAlpha,
+                   banded ? std::uint64_t(8) << 20 : std::uint64_t(header.width) * header.height * pixelBytes, budget);
+
   if (!choice->layer.empty() || subimage > 0) {
     sink.note = "took the colour of layer \"" + choice->layer + "\"";
     if (subimage > 0)
@@ -300,16 +352,15 @@ void GeneralDecode(const std::string& path, std::uint64_t budget, RowSink& sink)
           " of part " + std::to_string(subimage) + " (" + std::string(header.get_string_attribute("name")) + ")";
     sink.note += "; the file has no default RGB";
   }
-  int orientation = header.get_int_attribute("Orientation", 1);
-  if (orientation < 1 || orientation > 8) orientation = 1;
-  const Orienter orient{orientation, header.width, header.height};
-  const int width = orient.Swaps() ? header.height : header.width;
-  const int height = orient.Swaps() ? header.width : header.height;
-  const bool withAlpha = choice->alpha >= 0;
   sink.Start(width, height, isFloat, bits, withAlpha, halfRows);
+  if (orientation == 1 && header.full_width > 0 && header.full_height > 0 &&
+      (header.x != header.full_x || header.y != header.full_y || header.width != header.full_width ||
+       header.height != header.full_height))
+    sink.frame = {header.full_width,        header.full_height, header.x - header.full_x,
+                  header.y - header.full_y, header.full_x,      header.full_y};
+  TakeMetadata(header, sink.metadata);
   // Integer samples keep their code values: 0 … 255 for 8-bit files, else 0 … 65535.
   const float scale = isFloat || bits == 16 ? 1.0f : 1.0f / 257.0f;
-  const size_t pixelBytes = count * readType.size();
   std::vector<float> rgb(size_t(width) * 3), alpha(withAlpha ? width : 0);
   std::vector<Imath::half> halfRgb(halfRows ? size_t(width) * 3 : 0);
   auto fail = [&] {
@@ -337,7 +388,7 @@ void GeneralDecode(const std::string& path, std::uint64_t budget, RowSink& sink)
     sink.Put(y, rgb.data(), withAlpha ? alpha.data() : nullptr);
   };
 
-  if (orientation == 1 && header.tile_width == 0) {
+  if (banded) {
     // Upright scanline files are read a band of rows at a time (the decoder's
     // threads share each band): no full-size copy besides the result.
     const int rows = static_cast<int>(std::clamp<size_t>((size_t(8) << 20) / (size_t(width) * pixelBytes), 16, 1024));

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "files/FileFormats.h"
 #include "files/ImageFiles.h"
@@ -48,6 +49,27 @@ class SinkProxy : public OIIO::Filesystem::IOProxy {
   ByteSink& sink_;
 };
 
+// The TIFF writer puts these into Exif and GPS directories, which it loses
+// when writing through a proxy, leaving a file no reader opens.
+bool InExifDirectory(const std::string& name) {
+  return name.rfind("Exif:", 0) == 0 || name.rfind("GPS:", 0) == 0 || name == "ExposureTime" || name == "FNumber";
+}
+
+// The writers keep of an attribute what their format holds.
+void PutMetadata(const MetadataItem& item, FileHeader& header) {
+  const int count = static_cast<int>(item.numbers.size());
+  if (item.type == 's') {
+    header.attribute(item.name, item.text);
+  } else if (item.type == 'i' && count > 0) {
+    std::vector<int> values(item.numbers.begin(), item.numbers.end());
+    header.attribute(item.name, count == 1 ? TypeDesc(TypeDesc::INT) : TypeDesc(TypeDesc::INT, count), values.data());
+  } else if (item.type == 'f' && count > 0) {
+    std::vector<float> values(item.numbers.begin(), item.numbers.end());
+    header.attribute(item.name, count == 1 ? TypeDesc(TypeDesc::FLOAT) : TypeDesc(TypeDesc::FLOAT, count),
+                     values.data());
+  }
+}
+
 // A file of any format the library writes, through the sink.
 class GeneralWriter : public BandWriter {
  public:
@@ -62,16 +84,31 @@ class GeneralWriter : public BandWriter {
     FileHeader header(width, height, channels, type_);
     if (channels == 4) header.alpha_channel = 3;
     const FileFormat* file = FormatOfType(format.fileType);
+    // OpenEXR keeps the frame as its display window; other formats get it drawn (ImageWriting).
+    if (format.frame.Framed() && format.fileType == "openexr") {
+      const PictureFrame& frame = format.frame;
+      header.full_x = frame.originX, header.full_y = frame.originY;
+      header.full_width = frame.width, header.full_height = frame.height;
+      header.x = frame.originX + frame.left, header.y = frame.originY + frame.top;
+    }
+    top_ = header.y;
     // Integer files are sRGB-encoded; said where the format has a place for it.
     if (file && file->srgbTag) header.attribute("oiio:ColorSpace", "sRGB");
     header.attribute("oiio:UnassociatedAlpha", 1);  // alpha goes out as it came in
     header.attribute("Software", "orvelline");
+    // The OpenEXR and TIFF writers stamp a DateTime that is missing with the
+    // time of the run; one that is no text they leave out (and would only
+    // mention in a debug line). The input's date replaces it below.
+    OIIO::attribute("debug", 0);
+    header.attribute("DateTime", 0);
+    for (const MetadataItem& item : format.metadata)
+      if (!(format.fileType == "tiff" && InExifDirectory(item.name))) PutMetadata(item, header);
     if (file && file->compression) header.attribute("compression", file->compression);
     if (!out_->set_ioproxy(&proxy_) || !out_->open(name, header))
       throw ImageFileError("cannot write: " + FirstLine(out_->geterror()));
   }
   bool Write(int top, int rows, const void* samples) override {
-    return out_->write_scanlines(top, top + rows, 0, type_, samples);
+    return out_->write_scanlines(top_ + top, top_ + top + rows, 0, type_, samples);
   }
   void Finish(bool written) override {
     if (!(out_->close() && written)) throw ImageFileError("cannot write: " + FirstLine(out_->geterror()));
@@ -79,6 +116,7 @@ class GeneralWriter : public BandWriter {
 
  private:
   TypeDesc type_;
+  int top_ = 0;  // the first row's place in the file
   SinkProxy proxy_;
   std::unique_ptr<ImageOutput> out_;
 };

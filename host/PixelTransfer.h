@@ -60,13 +60,13 @@ inline std::uint32_t OutputIndex(float v) {
   return static_cast<std::uint32_t>(v);
 }
 /// Host sample for linear value v of a channel with output table `table`:
-/// 8 bits ⌊t / 256⌋, 16 bits ⌊t / 2⌋ (entry 65535 gives 32767), t the table entry;
-/// 32 bits v / 65535, no table.
+/// 8 bits ⌊t / 256⌋, 16 bits t × 32768/65535 rounded (entry 65535 gives 32768, the
+/// host's white, as the host reads its samples back), t the table entry; 32 bits v / 65535, no table.
 inline std::uint8_t OutputSample8(const std::vector<std::uint16_t>& table, float v) {
   return static_cast<std::uint8_t>(table[OutputIndex(v)] >> 8);
 }
 inline std::uint16_t OutputSample16(const std::vector<std::uint16_t>& table, float v) {
-  return static_cast<std::uint16_t>(table[OutputIndex(v)] >> 1);
+  return static_cast<std::uint16_t>((table[OutputIndex(v)] * 32768u + 32767u) / 65535u);
 }
 inline float OutputSample32(float v) { return v / 65535.0f; }
 

@@ -296,6 +296,7 @@ TEST_F(ImageFiles, PicturesThatCannotBeReadFaithfullyAreRefusedInOneLine) {
   std::vector<Case> cases = {
       {"depth.exr", "no colour channels (R, G, B or Y) in the file; it holds Z"},
       {"truncated.hdr", "damaged"},
+      {"wide.exr", "the image (100000 × 100000 pixels) needs", {"--memory-budget", "1G"}},
       {"wide.exr", "more than the memory budget of 1.0 GiB", {"--memory-budget", "1G"}},
       {"small.ppm", "more than the memory budget of 1 MiB", {"--memory-budget=1M"}},
   };
@@ -331,6 +332,30 @@ TEST_F(ImageFiles, PicturesThatCannotBeReadFaithfullyAreRefusedInOneLine) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_FALSE(fs::exists(dir / "out.png")) << c.name;
   }
+}
+
+// Without a budget given, the run may take half the memory the machine has available.
+TEST_F(ImageFiles, TheDefaultMemoryBudgetFollowsTheMachine) {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  double availableKib = 0;
+  while (meminfo >> key >> availableKib && key != "MemAvailable:") meminfo.ignore(1024, '\n');
+  if (key != "MemAvailable:") GTEST_SKIP() << "/proc/meminfo has no MemAvailable";
+  WriteExr(dir / "wide.exr", {"R", "G", "B"}, [](int, int) { return 1.0f; });
+  std::string exr = ReadBytes(dir / "wide.exr");
+  const auto window = exr.find(std::string("dataWindow\0box2i\0", 17));
+  ASSERT_NE(window, std::string::npos);
+  const std::int32_t corner[2] = {99999, 99999};
+  exr.replace(window + 17 + 4 + 8, 8, reinterpret_cast<const char*>(corner), 8);
+  WriteBytes(dir / "wide.exr", exr);
+  const ProgramRun run = RunOrvelline({"-q", (dir / "wide.exr").string(), (dir / "out.png").string()},
+                                      {{"DISPLAY", ""}, {"ORVELLINE_MEMORY_BUDGET", ""}});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const auto at = run.err.find("memory budget of ");
+  ASSERT_NE(at, std::string::npos) << run.err;
+  const double gib = std::stod(run.err.substr(at + 17));
+  const double expected = std::max(availableKib / 2 / (1 << 20), 1.0);
+  EXPECT_NEAR(gib, expected, 0.2 * expected + 0.1) << run.err;
 }
 
 // Taller files than the fixtures above: many chunks of rows, the last one

@@ -16,6 +16,7 @@
 #include "host/LinkedPlugin.h"
 #include "host/PixelTransfer.h"
 #include "host/ResultCodes.h"
+#include "hostlayer/SampleCodes.h"
 #include "mapping/ColourTables.h"
 #include "mapping/OrvMappingStage.h"
 
@@ -47,8 +48,8 @@ TEST(SampleConversion, InputIndicesAndOutputSamplesAtTheEdges) {
     float value;
     int eight, sixteen;  // through the identity table
   } cases[] = {
-      {65535.0f, 255, 32767}, {65535.9f, 255, 32767}, {1e30f, 255, 32767}, {256.0f, 1, 128},
-      {255.9f, 0, 127},       {-0.5f, 0, 0},          {-70000.0f, 0, 0},   {std::nanf(""), 0, 0},
+      {65535.0f, 255, 32768}, {65535.9f, 255, 32768}, {1e30f, 255, 32768}, {256.0f, 1, 128},      {255.9f, 0, 128},
+      {254.9f, 0, 127},       {-0.5f, 0, 0},          {-70000.0f, 0, 0},   {std::nanf(""), 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(orv::OutputSample8(identity, c.value), c.eight) << c.value;
@@ -59,6 +60,28 @@ TEST(SampleConversion, InputIndicesAndOutputSamplesAtTheEdges) {
   EXPECT_EQ(orv::OutputSample8(marked, -1.0f), 4660 / 256);
   EXPECT_EQ(orv::OutputSample32(65535.0f), 1.0f);
   EXPECT_EQ(orv::OutputSample32(-65535.0f), -1.0f) << "no table, no clamp at 32 bits";
+}
+
+// Through identity tables a host sample comes back as itself, and a 16-bit
+// file's code as itself or a neighbour: white stays 65535, black 0, and no
+// step is lost beyond the one the host range cannot hold.
+TEST(SampleConversion, SixteenBitSamplesSurviveThePlugInWithIdentityTables) {
+  orv::detail::ResetInputTables();
+  const orv::ColourChannelTables& input = orv::InputTables();
+  const auto identity = Table([](int v) { return std::uint16_t(v); });
+  const auto through = [&](std::uint16_t host) {
+    return orv::OutputSample16(identity, orv::SourceSample(input, 0, host));
+  };
+  for (int host = 0; host <= 32768; ++host) ASSERT_EQ(through(std::uint16_t(host)), host) << host;
+  int odd = 0;
+  for (int code = 0; code <= 65535; ++code) {
+    const int back = orvhost::CodeFromHost16(through(orvhost::HostFromCode16(std::uint16_t(code))));
+    ASSERT_LE(std::abs(back - code), 1) << code;
+    odd += back % 2;
+  }
+  EXPECT_EQ(orvhost::CodeFromHost16(through(orvhost::HostFromCode16(65535))), 65535);
+  EXPECT_EQ(orvhost::CodeFromHost16(through(orvhost::HostFromCode16(0))), 0);
+  EXPECT_NEAR(odd, 65536 / 2, 65536 / 8) << "odd and even codes alike, as in the file";
 }
 
 // The plug-in's view of a host, as during a start call, without running the filter.
