@@ -34,6 +34,7 @@ struct CommandLine {
   int bits = 0;                    // integer outputs: 8 or 16; 0: the format's default
   bool dither = true;              // when a deeper document is written with 8 bits
   std::string settings;            // the settings file this run reads and, on OK, writes; empty: the per-user one
+  std::string outputProfile;       // --output-profile: a named space or an ICC file; empty: sRGB
 };
 
 /// Parses argv; on a usage error returns nothing and sets `error`.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/ByteSink.h"
+#include "files/ColourSpaces.h"
 #include "hostlayer/Document.h"
 #include "hostlayer/ResultRows.h"
 
@@ -77,6 +78,8 @@ struct OutputFormat {
   int bits = 8;     // integer formats: what is written (an 8-bit document always gives 8)
   bool holdsAlpha = false;
   bool dither = true;  // reducing a deeper document to 8 bits
+  /// The space the samples are encoded in; null: sRGB (Rec.709 for float formats).
+  std::shared_ptr<const OutputColour> colour{};
 };
 /// Defaults: PNG and JPEG 8 bits, TIFF and PNM 16, as other image tools write them.
 OutputFormat OutputFormatFor(const std::string& path);
@@ -95,8 +98,13 @@ class EncodedImage : public ResultRows {
   int Height() const { return height_; }
   /// Encodes `count` samples of colour plane k, at the document's depth, into row y from column x.
   void Put(int k, int x, int y, const void* samples, int count) override;
-  /// Bytes per sample: 1, 2 or 4 (float).
+  /// Bytes per sample held: 1, 2 or 4 (float).
   int SampleBytes() const { return sampleBytes_; }
+  /// Bytes per sample in the file; held as linear floats when converted into another space.
+  int WrittenSampleBytes() const { return fileSampleBytes_; }
+  /// The space rows are converted into as they are written; null: none.
+  const OutputColour* Conversion() const { return conversion_.get(); }
+  bool Dither() const { return dither_; }
   const unsigned char* Row(int k, int y) const { return planes_[k].get() + (size_t(y) * width_) * sampleBytes_; }
 
   /// Waits until rows [0, end) are complete, or Finish(); false after Abandon().
@@ -112,8 +120,9 @@ class EncodedImage : public ResultRows {
   bool Overwritten() const;
 
  private:
-  int width_, height_, documentDepth_, sampleBytes_;
+  int width_, height_, documentDepth_, sampleBytes_, fileSampleBytes_;
   bool dither_;
+  std::shared_ptr<const OutputColour> conversion_;
   struct Free {
     void operator()(unsigned char* p) const { std::free(p); }
   };

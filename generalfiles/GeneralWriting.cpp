@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "files/ColourSpaces.h"
 #include "files/FileFormats.h"
 #include "files/ImageFiles.h"
 #include "generalfiles/FileHeader.h"
@@ -62,8 +63,13 @@ class GeneralWriter : public BandWriter {
     FileHeader header(width, height, channels, type_);
     if (channels == 4) header.alpha_channel = 3;
     const FileFormat* file = FormatOfType(format.fileType);
-    // Integer files are sRGB-encoded; said where the format has a place for it.
-    if (file && file->srgbTag) header.attribute("oiio:ColorSpace", "sRGB");
+    // Integer files are sRGB-encoded unless another space was asked for; said where the format has a place for it.
+    const OutputColour& colour = format.colour ? *format.colour : *SrgbOutput();
+    if (file && file->srgbTag && colour.IsSrgb()) header.attribute("oiio:ColorSpace", "sRGB");
+    if (format.fileType == "openexr")
+      header.attribute("chromaticities", TypeDesc(TypeDesc::FLOAT, 8), colour.Chromaticities().data());
+    else if (format.fileType == "tiff" || format.fileType == "jpeg" || format.fileType == "png")
+      header.attribute("ICCProfile", TypeDesc(TypeDesc::UINT8, int(colour.Icc().size())), colour.Icc().data());
     header.attribute("oiio:UnassociatedAlpha", 1);  // alpha goes out as it came in
     header.attribute("Software", "orvelline");
     if (file && file->compression) header.attribute("compression", file->compression);
