@@ -146,7 +146,7 @@ void StreamEncoded(EncodedImage& image, const std::vector<float>& alpha, const O
 
 /// Encodes the document (and the alpha plane, when the format holds one) for
 /// `format` into `sink`: float formats get linear floats, integer formats
-/// code values; a 32-bit document is encoded to sRGB. `name` only serves messages.
+/// code values; a 32-bit document is encoded to sRGB (format.colour is not applied). `name` only serves messages.
 void WriteDocument(const Document& document, const std::vector<float>& alpha, const OutputFormat& format,
                    ByteSink& sink, const std::string& name);
 

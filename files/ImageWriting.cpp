@@ -236,8 +236,10 @@ void WriteFile(int width, int height, int channels, int sampleBytes, const Outpu
 
 }  // namespace
 
-void WriteDocument(const Document& document, const std::vector<float>& alpha, const OutputFormat& format,
+void WriteDocument(const Document& document, const std::vector<float>& alpha, const OutputFormat& requested,
                    ByteSink& sink, const std::string& name) {
+  OutputFormat format = requested;
+  format.colour = nullptr;  // written as sRGB, and said so
   const int channels = format.holdsAlpha && !alpha.empty() ? 4 : 3;
   WriteFile(document.Width(), document.Height(), channels, FileSampleBytes(format, document.Depth()), format, sink,
             name, [&](const auto& put, auto sample) {
