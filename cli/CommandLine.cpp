@@ -29,6 +29,8 @@ std::string UsageText() {
          "\n"
          "Inputs:  OpenEXR, Radiance HDR, TIFF, PNG, JPEG, PNM and the other formats OpenImageIO\n"
          "         reads. Grey, palette and CMYK pictures are converted to RGB, CIELab ones refused.\n"
+         "         The colour space an input declares (an embedded ICC profile, PNG's colour\n"
+         "         chunks, OpenEXR's chromaticities) is converted to linear Rec.709 as it is read.\n"
          "         Of a layered OpenEXR file the default layer's RGB (or Y) is used, else the\n"
          "         first layer with R, G and B. Alpha is carried to outputs that hold it.\n"
          "Outputs: chosen by OUTPUT's extension: " +
@@ -38,7 +40,8 @@ std::string UsageText() {
          NamedExtensions(SixteenBitFormat) +
          " (16 bits; --bits 8 or 16 chooses; an 8-bit document\n"
          "         gives 8). A 32-bit document written to an integer format is encoded to\n"
-         "         sRGB; written with 8 bits, a 16- or 32-bit document is dithered.\n"
+         "         sRGB; written with 8 bits, a 16- or 32-bit document is dithered. PNG, TIFF\n"
+         "         and JPEG outputs carry the ICC profile of their space, OpenEXR its chromaticities.\n"
          "\n"
          "Options:\n"
          "  --no-dialog       run with the stored settings, as when the filter is repeated (default)\n"
@@ -60,6 +63,9 @@ std::string UsageText() {
          NamedExtensions(EightBitFormat) +
          ", else 16)\n"
          "  --no-dither       reduce to 8 bits by rounding, without the (fixed, repeatable) dither\n"
+         "  --output-profile srgb|adobergb|displayp3|rec2020|FILE.icc\n"
+         "                    the colour space OUTPUT is encoded in (default srgb), with its\n"
+         "                    transfer curve for integer outputs, linear for float ones\n"
          "  --crop-to-data    of an OpenEXR file whose data window lies in a larger display window,\n"
          "                    write the data window alone (by default the output has the display\n"
          "                    window's size, transparent or black around the picture; an OpenEXR\n"
@@ -153,6 +159,12 @@ const Valued kValued[] = {
      [](CommandLine& line, const std::string& value) -> std::string {
        if (value != "8" && value != "16") return "--bits must be 8 or 16, not '" + value + "'";
        line.bits = std::stoi(value);
+       return {};
+     }},
+    {"--output-profile",
+     [](CommandLine& line, const std::string& value) -> std::string {
+       if (value.empty()) return "--output-profile needs srgb, adobergb, displayp3, rec2020 or an ICC file";
+       line.outputProfile = value;
        return {};
      }},
     {"--settings",

@@ -36,6 +36,7 @@ struct CommandLine {
   bool dither = true;              // when a deeper document is written with 8 bits
   bool cropToData = false;         // --crop-to-data: an OpenEXR data window without its display window
   std::string settings;            // the settings file this run reads and, on OK, writes; empty: the per-user one
+  std::string outputProfile;       // --output-profile: a named space or an ICC file; empty: sRGB
 };
 
 /// Parses argv; on a usage error returns nothing and sets `error`.

@@ -177,6 +177,14 @@ OutputFormat ChooseOutputFormat(const CommandLine& line) {
     format.bits = line.bits;
   }
   format.dither = line.dither;
+  if (!line.outputProfile.empty()) try {
+      format.colour = OutputColour::Named(line.outputProfile);
+      if (format.floatSamples && !format.colour->HoldsLinear())
+        FailUsage(line.output + ": --output-profile " + line.outputProfile +
+                  " converts through tables, which cannot hold the linear values of a float output");
+    } catch (const std::runtime_error& e) {
+      FailUsage("--output-profile: " + std::string(e.what()));
+    }
   if (!line.input.empty() && SamePath(line.input, line.output))
     Fail(line.output, "is the input file; refusing to overwrite it");
   // Found missing now rather than after the render.

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "files/ColourSpaces.h"
 #include "files/ImageMetadata.h"
 
 namespace orvhost {
@@ -33,6 +35,8 @@ class RowSink {
   std::string note;
   PictureFrame frame;      // set by the reader after Start()
   ImageMetadata metadata;  // as well
+  /// What the file says of its colour; set by the reader before Start.
+  DeclaredColour colour;
 
   /// `halfRows`: the colour comes as half floats through PutHalf (only when KeepsHalf()).
   /// Starting again (a reader that gave up) forgets what came before.
@@ -42,17 +46,30 @@ class RowSink {
     opaque_ = invisible_ = true;
     frame = PictureFrame();
     metadata.clear();
+    // A file in another colour space arrives converted into the working space.
+    std::string warning;
+    conversion_ = InputColour::For(colour, isFloat, bits, warning);
+    if (!warning.empty() && note.find(warning) == std::string::npos)
+      note += std::string(note.empty() ? "" : "; ") + warning;
+    if (conversion_) halfRows_ = false, converted_.resize(size_t(width) * 3);
     Begin();
   }
   /// Row y: three values a pixel (code values, or linear floats) and the alpha or null.
   void Put(int y, const float* rgb, const float* rowAlpha) {
     TakeAlpha(y, rowAlpha);
+    if (conversion_) {
+      conversion_->Convert(rgb, converted_.data(), width_);
+      rgb = converted_.data();
+    }
     PutColour(y, rgb);
   }
   /// The same for a half-float file's colour, as stored.
   void PutHalf(int y, const Imath::half* rgb, const float* rowAlpha) {
     TakeAlpha(y, rowAlpha);
-    PutHalfColour(y, rgb);
+    if (!conversion_) return PutHalfColour(y, rgb);
+    std::vector<float> wide(rgb, rgb + size_t(width_) * 3);
+    conversion_->Convert(wide.data(), converted_.data(), width_);
+    PutColour(y, converted_.data());
   }
   /// Whether the sink holds a half-float file's colour as it is stored.
   virtual bool KeepsHalf() const { return false; }
@@ -97,6 +114,8 @@ class RowSink {
       opaque_ = opaque_ && rowAlpha[x] == 1.0f, invisible_ = invisible_ && rowAlpha[x] == 0.0f;
   }
   bool opaque_ = true, invisible_ = true;
+  std::shared_ptr<const InputColour> conversion_;
+  std::vector<float> converted_;
 };
 
 /// Text from a damaged file (names of its channels and attributes) made fit for a terminal.

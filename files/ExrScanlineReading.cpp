@@ -272,6 +272,18 @@ class ChunkWorker {
   bool started_ = false;
 };
 
+// The primaries and white of the samples, and the white the viewer adapts to.
+DeclaredColour ExrColour(exr_const_context_t file) {
+  DeclaredColour colour;
+  exr_attr_chromaticities_t c{};
+  if (exr_attr_get_chromaticities(file, 0, "chromaticities", &c) == EXR_ERR_SUCCESS)
+    colour.chromaticities = {c.red_x, c.red_y, c.green_x, c.green_y, c.blue_x, c.blue_y, c.white_x, c.white_y};
+  exr_attr_v2f_t neutral{};
+  if (exr_attr_get_v2f(file, 0, "adoptedNeutral", &neutral) == EXR_ERR_SUCCESS)
+    colour.adoptedNeutral = {neutral.x, neutral.y};
+  return colour;
+}
+
 }  // namespace
 
 bool ExrNeedsClassicDecoder(const std::string& path) {
@@ -299,6 +311,7 @@ ExrScanlines DecodeExrScanlines(const std::string& path, std::uint64_t budget, R
       std::min<std::int64_t>(std::int64_t(layout.rowsPerChunk) * std::max(threads, 2), layout.height);
   sink.CheckMemory(layout.width, layout.height, true, 32, halfRows, layout.withAlpha,
                    std::uint64_t(held) * layout.width * (channels * (halfRows ? 2 : 4) + sizeof(float)), budget);
+  sink.colour = ExrColour(file.Context());
   sink.Start(layout.width, layout.height, true, 32, layout.withAlpha, halfRows);
   sink.frame = layout.frame;
   ReadMetadata(file.Context(), sink.metadata);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/ByteSink.h"
+#include "files/ColourSpaces.h"
 #include "files/Decoding.h"
 #include "hostlayer/Document.h"
 #include "hostlayer/ResultRows.h"
@@ -104,6 +105,8 @@ struct OutputFormat {
   PictureFrame frame = PictureFrame();
   /// What the output says of the picture where its format can hold it ("Software" names the program).
   ImageMetadata metadata = ImageMetadata();
+  /// The space the samples are encoded in; null: sRGB (Rec.709 for float formats).
+  std::shared_ptr<const OutputColour> colour{};
 };
 /// Defaults: PNG and JPEG 8 bits, TIFF and PNM 16, as other image tools write them.
 OutputFormat OutputFormatFor(const std::string& path);
@@ -125,8 +128,13 @@ class EncodedImage : public ResultRows {
   int Height() const { return height_; }
   /// Encodes `count` samples of colour plane k, at the document's depth, into row y from column x.
   void Put(int k, int x, int y, const void* samples, int count) override;
-  /// Bytes per sample: 1, 2 or 4 (float).
+  /// Bytes per sample held: 1, 2 or 4 (float).
   int SampleBytes() const { return sampleBytes_; }
+  /// Bytes per sample in the file; held as linear floats when converted into another space.
+  int WrittenSampleBytes() const { return fileSampleBytes_; }
+  /// The space rows are converted into as they are written; null: none.
+  const OutputColour* Conversion() const { return conversion_.get(); }
+  bool Dither() const { return dither_; }
   const unsigned char* Row(int k, int y) const { return planes_[k].get() + (size_t(y) * width_) * sampleBytes_; }
 
   /// Waits until rows [0, end) are complete, or Finish(); false after Abandon().
@@ -142,8 +150,9 @@ class EncodedImage : public ResultRows {
   bool Overwritten() const;
 
  private:
-  int width_, height_, documentDepth_, sampleBytes_;
+  int width_, height_, documentDepth_, sampleBytes_, fileSampleBytes_;
   bool dither_;
+  std::shared_ptr<const OutputColour> conversion_;
   struct Free {
     void operator()(unsigned char* p) const { std::free(p); }
   };
@@ -167,7 +176,7 @@ void StreamEncoded(EncodedImage& image, const std::vector<float>& alpha, const O
 
 /// Encodes the document (and the alpha plane, when the format holds one) for
 /// `format` into `sink`: float formats get linear floats, integer formats
-/// code values; a 32-bit document is encoded to sRGB. `name` only serves messages.
+/// code values; a 32-bit document is encoded to sRGB (format.colour is not applied). `name` only serves messages.
 void WriteDocument(const Document& document, const std::vector<float>& alpha, const OutputFormat& format,
                    ByteSink& sink, const std::string& name);
 

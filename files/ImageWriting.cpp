@@ -134,6 +134,31 @@ bool WriteBands(const Document& document, const std::vector<float>& alpha, int c
   return true;
 }
 
+// Row y of linear planes into the output's space, encoded for the file as EncodeSamples does for sRGB.
+template <class T>
+void ConvertRow(const EncodedImage& image, int y, int channels, T* out) {
+  const int width = image.Width();
+  std::vector<float> rgb(size_t(width) * 3);
+  for (int k = 0; k < 3; ++k) {
+    const auto* in = reinterpret_cast<const float*>(image.Row(k, y));
+    for (int x = 0; x < width; ++x) rgb[size_t(x) * 3 + k] = in[x];
+  }
+  image.Conversion()->FromWorking(rgb.data(), width, !std::is_floating_point<T>::value);
+  const float* thresholds = DitherTile() + (y % kDitherSize) * kDitherSize;
+  for (int x = 0; x < width; ++x)
+    for (int k = 0; k < 3; ++k) {
+      const float v = rgb[size_t(x) * 3 + k];
+      T& sample = out[size_t(x) * channels + k];
+      if constexpr (std::is_floating_point<T>::value)
+        sample = v;
+      else if constexpr (sizeof(T) == 2)
+        sample = Code16FromUnit(v);
+      else
+        sample = static_cast<T>(
+            std::min(static_cast<int>(v * 255.0f + (image.Dither() ? thresholds[x & (kDitherSize - 1)] : 0.5f)), 255));
+    }
+}
+
 // Interleaves the encoded planes (and alpha) band by band; a streaming
 // writer waits for each band and gives its memory back once written.
 // `put(top, rows, samples)` takes each band.
@@ -148,9 +173,13 @@ bool WriteEncodedBands(const EncodedImage& image, EncodedImage* streamed, const 
     band.resize(size_t(width) * rows * channels);
     for (int j = 0; j < rows; ++j) {
       T* row = band.data() + size_t(j) * width * channels;
-      for (int k = 0; k < 3; ++k) {
-        const T* in = reinterpret_cast<const T*>(image.Row(k, top + j));
-        for (int x = 0; x < width; ++x) row[size_t(x) * channels + k] = in[x];
+      if (image.Conversion()) {
+        ConvertRow(image, top + j, channels, row);
+      } else {
+        for (int k = 0; k < 3; ++k) {
+          const T* in = reinterpret_cast<const T*>(image.Row(k, top + j));
+          for (int x = 0; x < width; ++x) row[size_t(x) * channels + k] = in[x];
+        }
       }
       if (channels == 4) PutAlpha(alpha.data() + size_t(top + j) * width, width, row);
     }
@@ -242,7 +271,8 @@ class FramedWriter : public BandWriter {
 std::unique_ptr<BandWriter> OpenWriter(int width, int height, int channels, int sampleBytes, const OutputFormat& format,
                                        ByteSink& sink, const std::string& name) {
   if (!NeedsFileLibrary(format))
-    return std::make_unique<PngFileWriter>(sink, width, height, channels, sampleBytes * 8, format.metadata);
+    return std::make_unique<PngFileWriter>(sink, width, height, channels, sampleBytes * 8,
+                                           (format.colour ? format.colour : SrgbOutput())->Icc(), format.metadata);
   return GeneralFiles().openWriter(width, height, channels, sampleBytes, format, sink, name);
 }
 
@@ -273,8 +303,10 @@ void WriteFile(int width, int height, int channels, int sampleBytes, const Outpu
 
 }  // namespace
 
-void WriteDocument(const Document& document, const std::vector<float>& alpha, const OutputFormat& format,
+void WriteDocument(const Document& document, const std::vector<float>& alpha, const OutputFormat& requested,
                    ByteSink& sink, const std::string& name) {
+  OutputFormat format = requested;
+  format.colour = nullptr;  // written as sRGB, and said so
   const int channels = format.holdsAlpha && !alpha.empty() ? 4 : 3;
   WriteFile(document.Width(), document.Height(), channels, FileSampleBytes(format, document.Depth()), format, sink,
             name, [&](const auto& put, auto sample) {
@@ -287,8 +319,11 @@ EncodedImage::EncodedImage(int width, int height, int documentDepth, const Outpu
       height_(height),
       documentDepth_(documentDepth),
       sampleBytes_(FileSampleBytes(format, documentDepth)),
+      fileSampleBytes_(sampleBytes_),
       dither_(format.dither),
       arrived_(size_t(height)) {
+  // A matrix needs a pixel's three planes: they are held linear until the row is written.
+  if (format.colour && !format.colour->IsSrgb()) conversion_ = format.colour, sampleBytes_ = 4;
   // Zeroed by the system page by page as the tiles arrive, not cleared up front.
   for (auto& plane : planes_)
     plane.reset(static_cast<unsigned char*>(std::calloc(size_t(width) * height, sampleBytes_)));
@@ -363,7 +398,7 @@ namespace {
 void WriteEncodedImage(const EncodedImage& image, EncodedImage* streamed, const std::vector<float>& alpha,
                        const OutputFormat& format, ByteSink& sink, const std::string& name) {
   const int channels = format.holdsAlpha && !alpha.empty() ? 4 : 3;
-  WriteFile(image.Width(), image.Height(), channels, image.SampleBytes(), format, sink, name,
+  WriteFile(image.Width(), image.Height(), channels, image.WrittenSampleBytes(), format, sink, name,
             [&](const auto& put, auto sample) {
               return WriteEncodedBands<decltype(sample)>(image, streamed, alpha, channels, put);
             });

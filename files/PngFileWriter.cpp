@@ -33,7 +33,7 @@ bool Guarded(png_structp png, Call call) {
 }  // namespace
 
 PngFileWriter::PngFileWriter(ByteSink& sink, int width, int height, int channels, int bits,
-                             const ImageMetadata& metadata)
+                             const std::vector<unsigned char>& icc, const ImageMetadata& metadata)
     : sink_(sink), rowBytes_(size_t(width) * channels * (bits / 8)), library_(std::make_unique<Library>()) {
   // No C++ exception may cross the library's frames: the callbacks catch them.
   const auto onError = [](png_structp png, png_const_charp message) {
@@ -94,7 +94,7 @@ PngFileWriter::PngFileWriter(ByteSink& sink, int width, int height, int channels
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), bits,
                  channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_ABSOLUTE);
+    png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, icc.data(), png_uint_32(icc.size()));
     png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
     png_set_compression_level(png, 1);

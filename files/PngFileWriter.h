@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "files/BandWriter.h"
 #include "files/ByteSink.h"
@@ -14,10 +15,11 @@ namespace orvhost {
 class PngFileWriter : public BandWriter {
  public:
   /// Writes the header of a `width` × `height` picture of 8 or 16 `bits`, RGB
-  /// or RGBA (`channels` 3 or 4, alpha unassociated), tagged as sRGB. Throws
-  /// ImageFileError("cannot write: …") when the header cannot be written.
-  /// Of `metadata` the text the format has keywords for goes into tEXt chunks.
-  PngFileWriter(ByteSink& sink, int width, int height, int channels, int bits,
+  /// or RGBA (`channels` 3 or 4, alpha unassociated), with the ICC profile of
+  /// its colour space. Throws ImageFileError("cannot write: …") when the header
+  /// cannot be written. Of `metadata` the text the format has keywords for goes
+  /// into tEXt chunks.
+  PngFileWriter(ByteSink& sink, int width, int height, int channels, int bits, const std::vector<unsigned char>& icc,
                 const ImageMetadata& metadata = ImageMetadata());
   ~PngFileWriter() override;
   PngFileWriter(const PngFileWriter&) = delete;

@@ -4,6 +4,7 @@
 #include <Imath/half.h>
 #include <OpenEXR/ImfArray.h>
 #include <OpenEXR/ImfRgbaFile.h>
+#include <OpenEXR/ImfStandardAttributes.h>
 #include <OpenEXR/openexr.h>
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "files/ColourSpaces.h"
 #include "files/Decoding.h"
 #include "files/ExrScanlineReading.h"
 #include "files/FileFormats.h"
@@ -204,6 +206,13 @@ void DecodeLuminanceChroma(const std::string& path, std::uint64_t budget, RowSin
     file.setFrameBuffer(&pixels[0][0] - window.min.x - std::int64_t(window.min.y) * width, 1, width);
     file.readPixels(window.min.y, window.max.y);
     const bool withAlpha = file.channels() & Imf::WRITE_A;
+    sink.colour = DeclaredColour();
+    if (Imf::hasChromaticities(file.header())) {
+      const Imf::Chromaticities& c = Imf::chromaticities(file.header());
+      sink.colour.chromaticities = {c.red.x, c.red.y, c.green.x, c.green.y, c.blue.x, c.blue.y, c.white.x, c.white.y};
+    }
+    if (Imf::hasAdoptedNeutral(file.header()))
+      sink.colour.adoptedNeutral = {Imf::adoptedNeutral(file.header()).x, Imf::adoptedNeutral(file.header()).y};
     sink.Start(static_cast<int>(width), static_cast<int>(height), true, 32, withAlpha);
     std::vector<float> rgb(size_t(width) * 3), alpha(withAlpha ? width : 0);
     for (std::int64_t y = 0; y < height; ++y) {
@@ -279,6 +288,28 @@ void TakeMetadata(const FileHeader& header, ImageMetadata& metadata) {
   throw ImageFileError(Damaged(announced->kind, detail));
 }
 
+// An embedded ICC profile, PNG's colour chunks, or OpenEXR's chromaticities.
+DeclaredColour DeclaredIn(const std::string& path, const ImageInput& in, const FileHeader& header) {
+  DeclaredColour colour;
+  if (const OIIO::ParamValue* icc = header.find_attribute("ICCProfile");
+      icc && icc->type().basetype == TypeDesc::UINT8) {
+    const auto* bytes = static_cast<const unsigned char*>(icc->data());
+    colour.icc.assign(bytes, bytes + icc->type().basevalues() * icc->nvalues());
+    return colour;
+  }
+  if (std::strcmp(in.format_name(), "png") == 0) return PngChunksColour(path);
+  const auto floats = [&](const char* name, size_t count) -> const float* {
+    const OIIO::ParamValue* value = header.find_attribute(name);
+    return value && value->type().basetype == TypeDesc::FLOAT && value->type().basevalues() * value->nvalues() == count
+               ? static_cast<const float*>(value->data())
+               : nullptr;
+  };
+  if (const float* c = floats("chromaticities", 8))
+    colour.chromaticities = std::array<float, 8>{c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]};
+  if (const float* n = floats("adoptedNeutral", 2)) colour.adoptedNeutral = std::array<float, 2>{n[0], n[1]};
+  return colour;
+}
+
 }  // namespace
 
 void GeneralDecode(const std::string& path, std::uint64_t budget, RowSink& sink) {
@@ -352,6 +383,7 @@ void GeneralDecode(const std::string& path, std::uint64_t budget, RowSink& sink)
           " of part " + std::to_string(subimage) + " (" + std::string(header.get_string_attribute("name")) + ")";
     sink.note += "; the file has no default RGB";
   }
+  sink.colour = DeclaredIn(path, *in, header);
   sink.Start(width, height, isFloat, bits, withAlpha, halfRows);
   if (orientation == 1 && header.full_width > 0 && header.full_height > 0 &&
       (header.x != header.full_x || header.y != header.full_y || header.width != header.full_width ||

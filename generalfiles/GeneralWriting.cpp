@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/ColourSpaces.h"
 #include "files/FileFormats.h"
 #include "files/ImageFiles.h"
 #include "generalfiles/FileHeader.h"
@@ -92,8 +93,13 @@ class GeneralWriter : public BandWriter {
       header.x = frame.originX + frame.left, header.y = frame.originY + frame.top;
     }
     top_ = header.y;
-    // Integer files are sRGB-encoded; said where the format has a place for it.
-    if (file && file->srgbTag) header.attribute("oiio:ColorSpace", "sRGB");
+    // Integer files are sRGB-encoded unless another space was asked for; said where the format has a place for it.
+    const OutputColour& colour = format.colour ? *format.colour : *SrgbOutput();
+    if (file && file->srgbTag && colour.IsSrgb()) header.attribute("oiio:ColorSpace", "sRGB");
+    if (format.fileType == "openexr")
+      header.attribute("chromaticities", TypeDesc(TypeDesc::FLOAT, 8), colour.Chromaticities().data());
+    else if (format.fileType == "tiff" || format.fileType == "jpeg" || format.fileType == "png")
+      header.attribute("ICCProfile", TypeDesc(TypeDesc::UINT8, int(colour.Icc().size())), colour.Icc().data());
     header.attribute("oiio:UnassociatedAlpha", 1);  // alpha goes out as it came in
     header.attribute("Software", "orvelline");
     // The OpenEXR and TIFF writers stamp a DateTime that is missing with the

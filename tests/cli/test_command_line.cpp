@@ -68,6 +68,7 @@ TEST_F(CommandLine, HelpAndVersionAnswerOnStdoutAndSucceed) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("Usage: orvelline [OPTIONS] [INPUT] OUTPUT"), std::string::npos);
   EXPECT_NE(help.out.find("3 cancelled"), std::string::npos);
+  EXPECT_NE(help.out.find("--output-profile srgb|adobergb|displayp3|rec2020|FILE.icc"), std::string::npos);
   EXPECT_TRUE(help.err.empty());
   const ProgramRun version = RunOrvelline({"--version"});
   EXPECT_EQ(version.exitCode, 0);
@@ -88,6 +89,9 @@ TEST_F(CommandLine, UsageErrorsExitWithTwoAndPointToHelp) {
       {"--bits", "16", (dir / "out.jpg").string()},
       {"--bits", "8", (dir / "out.exr").string()},
       {(dir / "out.xyz").string()},
+      {"--output-profile", "adobe", out},
+      {"--output-profile=", out},
+      {"--output-profile", (dir / "missing.icc").string(), out},
   };
   for (const auto& args : cases) {
     const ProgramRun run = RunOrvelline(args, kHeadless);
