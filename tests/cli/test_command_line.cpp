@@ -129,9 +129,14 @@ TEST_F(CommandLine, BadInputIsOneLineNamingTheFileAndWritesNothing) {
 TEST_F(CommandLine, DamagedOpenExrFilesAreRefusedWithoutACrash) {
   const fs::path damaged = fs::path(ORV_SHARED_TESTDATA) / "damaged";
   if (!fs::is_directory(damaged)) GTEST_SKIP() << "no shared test images";
+  // Some claim pictures of gigabytes: a budget of 2 GiB refuses those up
+  // front, as the budget of a smaller machine would, instead of decoding them
+  // (minutes under the sanitizers).
+  std::map<std::string, std::string> environment = kHeadless;
+  environment["ORVELLINE_MEMORY_BUDGET"] = "2G";
   for (const auto& entry : fs::directory_iterator(damaged)) {
     const std::string input = entry.path().string();
-    const ProgramRun run = RunOrvelline({"-q", input, (dir / "out.exr").string()}, kHeadless);
+    const ProgramRun run = RunOrvelline({"-q", input, (dir / "out.exr").string()}, environment);
     ASSERT_GE(run.exitCode, 0) << input << " killed the program";
     EXPECT_EQ(run.exitCode, 1) << input << ": " << run.err;
     EXPECT_EQ(CountLines(run.err), 1) << run.err;
