@@ -53,7 +53,9 @@ void WritePicture(const fs::path& path, int width, int height, int channels, OII
 orvhost::FileHeader ReadHeader(const fs::path& path) {
   auto in = OIIO::ImageInput::open(path.string());
   EXPECT_TRUE(in) << path;
-  return in ? in->spec() : orvhost::FileHeader();
+  orvhost::FileHeader header;
+  if (in) in->seek_subimage(0, 0, header);
+  return header;
 }
 
 class WrittenFiles : public ::testing::Test {
@@ -112,7 +114,8 @@ void WriteFramedExr(const fs::path& path, const Imath::Box2i& display, const Ima
 // Pixel (x, y) of a file as floats, every channel.
 std::vector<float> Pixel(const fs::path& path, int x, int y) {
   auto in = OIIO::ImageInput::open(path.string());
-  const orvhost::FileHeader& header = in->spec();
+  orvhost::FileHeader header;
+  in->seek_subimage(0, 0, header);
   std::vector<float> all(size_t(header.width) * header.height * header.nchannels);
   in->read_image(0, 0, 0, header.nchannels, OIIO::TypeDesc::FLOAT, all.data());
   const size_t at = (size_t(y - header.y) * header.width + (x - header.x)) * header.nchannels;

@@ -18,6 +18,7 @@
 
 #include "cli/RunProgram.h"
 #include "files/ImageFiles.h"
+#include "generalfiles/FileHeader.h"
 
 namespace fs = std::filesystem;
 
@@ -85,11 +86,11 @@ void WriteTwin(const fs::path& path, const Space& space, double whiteX, double w
   cmsCloseProfile(linear);
   cmsCloseProfile(target);
   const OIIO::TypeDesc type = bits == 8 ? OIIO::TypeDesc::UINT8 : OIIO::TypeDesc::UINT16;
-  OIIO::ImageSpec spec(kWidth, kHeight, 3, type);
-  if (!icc.empty()) spec.attribute("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, int(icc.size())), icc.data());
-  if (path.extension() == ".jpg") spec.attribute("Compression", "jpeg:100");
+  orvhost::FileHeader header(kWidth, kHeight, 3, type);
+  if (!icc.empty()) header.attribute("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, int(icc.size())), icc.data());
+  if (path.extension() == ".jpg") header.attribute("Compression", "jpeg:100");
   auto out = OIIO::ImageOutput::create(path.string());
-  ASSERT_TRUE(out && out->open(path.string(), spec) && out->write_image(type, samples.data()) && out->close());
+  ASSERT_TRUE(out && out->open(path.string(), header) && out->write_image(type, samples.data()) && out->close());
 }
 
 // A PNG with colour chunks instead of a profile: gAMA and cHRM.
@@ -136,12 +137,14 @@ void WritePngChunks(const fs::path& path, const Space& space) {
 }
 
 // 8-bit samples of an image file as a library that knows nothing of colour reads them.
-std::vector<float> Samples(const fs::path& path, OIIO::ImageSpec* spec = nullptr) {
+std::vector<float> Samples(const fs::path& path, orvhost::FileHeader* read = nullptr) {
   auto in = OIIO::ImageInput::open(path.string());
   if (!in) return {};
-  if (spec) *spec = in->spec();
-  std::vector<float> values(size_t(in->spec().width) * in->spec().height * in->spec().nchannels);
-  in->read_image(0, 0, 0, in->spec().nchannels, OIIO::TypeDesc::FLOAT, values.data());
+  orvhost::FileHeader header;
+  in->seek_subimage(0, 0, header);
+  if (read) *read = header;
+  std::vector<float> values(size_t(header.width) * header.height * header.nchannels);
+  in->read_image(0, 0, 0, header.nchannels, OIIO::TypeDesc::FLOAT, values.data());
   return values;
 }
 
@@ -244,10 +247,10 @@ TEST_F(ColourSpaces, OpenExrChromaticitiesMapAsTheRec709Twin) {
       values[i + 2] = float(adapted.Z / whiteXyz.Z);
     }
     const float chromaticities[8] = {1, 0, 0, 1, 0, 0, c.white[0], c.white[1]};
-    OIIO::ImageSpec spec(kWidth, kHeight, 3, OIIO::TypeDesc::FLOAT);
-    spec.attribute("chromaticities", OIIO::TypeDesc(OIIO::TypeDesc::FLOAT, 8), chromaticities);
+    orvhost::FileHeader header(kWidth, kHeight, 3, OIIO::TypeDesc::FLOAT);
+    header.attribute("chromaticities", OIIO::TypeDesc(OIIO::TypeDesc::FLOAT, 8), chromaticities);
     auto out = OIIO::ImageOutput::create((dir / c.file).string());
-    ASSERT_TRUE(out->open((dir / c.file).string(), spec) && out->write_image(OIIO::TypeDesc::FLOAT, values.data()) &&
+    ASSERT_TRUE(out->open((dir / c.file).string(), header) && out->write_image(OIIO::TypeDesc::FLOAT, values.data()) &&
                 out->close());
     const orvhost::DecodedImage decoded = orvhost::DecodeImageFile((dir / c.file).string());
     double worst = 0;
@@ -255,9 +258,9 @@ TEST_F(ColourSpaces, OpenExrChromaticitiesMapAsTheRec709Twin) {
       worst = std::max(worst, std::fabs(decoded.rgb[i] - hdr[i]) / (hdr[i] + 0.01));
     EXPECT_LT(worst, 2e-3);
   }
-  OIIO::ImageSpec spec(kWidth, kHeight, 3, OIIO::TypeDesc::FLOAT);
+  orvhost::FileHeader header(kWidth, kHeight, 3, OIIO::TypeDesc::FLOAT);
   auto out = OIIO::ImageOutput::create((dir / "rec709.exr").string());
-  ASSERT_TRUE(out->open((dir / "rec709.exr").string(), spec) && out->write_image(OIIO::TypeDesc::FLOAT, hdr.data()) &&
+  ASSERT_TRUE(out->open((dir / "rec709.exr").string(), header) && out->write_image(OIIO::TypeDesc::FLOAT, hdr.data()) &&
               out->close());
   EXPECT_LE(MeanSteps(Mapped("xyz-e.exr"), Mapped("rec709.exr")), 0.5);
 }
@@ -298,16 +301,16 @@ TEST_F(ColourSpaces, OutputsCarryTheProfileOrChromaticitiesOfTheirSpace) {
       SCOPED_TRACE(name);
       const ProgramRun run = RunOrvelline({"-q", "--output-profile", c.profile, (dir / name).string()}, kHeadless);
       ASSERT_EQ(run.exitCode, 0) << run.err;
-      OIIO::ImageSpec spec;
-      ASSERT_FALSE(Samples(dir / name, &spec).empty());
+      orvhost::FileHeader header;
+      ASSERT_FALSE(Samples(dir / name, &header).empty());
       if (std::string(extension) == ".exr") {
-        const OIIO::ParamValue* chromaticities = spec.find_attribute("chromaticities");
+        const OIIO::ParamValue* chromaticities = header.find_attribute("chromaticities");
         ASSERT_TRUE(chromaticities);
         const auto* values = static_cast<const float*>(chromaticities->data());
         EXPECT_NEAR(values[0], c.redX, 1e-4);
         EXPECT_NEAR(values[2], c.greenX, 1e-4);
       } else {
-        EXPECT_NE(spec.get_string_attribute("ICCProfile:profile_description").find(c.description), std::string::npos);
+        EXPECT_NE(header.get_string_attribute("ICCProfile:profile_description").find(c.description), std::string::npos);
       }
     }
   }
@@ -322,9 +325,9 @@ TEST_F(ColourSpaces, AnOutputInAnotherSpaceIsTheSrgbOutputSeenThroughItsProfile)
     ASSERT_EQ(RunOrvelline({"-q", "--bits", "16", srgb.string()}, kHeadless).exitCode, 0);
     ASSERT_EQ(RunOrvelline({"-q", "--bits", "16", "--output-profile", "adobergb", adobe.string()}, kHeadless).exitCode,
               0);
-    OIIO::ImageSpec spec;
-    std::vector<float> values = Samples(adobe, &spec);
-    const OIIO::ParamValue* icc = spec.find_attribute("ICCProfile");
+    orvhost::FileHeader header;
+    std::vector<float> values = Samples(adobe, &header);
+    const OIIO::ParamValue* icc = header.find_attribute("ICCProfile");
     ASSERT_TRUE(icc);
     cmsHPROFILE embedded = cmsOpenProfileFromMem(icc->data(), icc->type().size());
     cmsHPROFILE target = cmsCreate_sRGBProfile();
