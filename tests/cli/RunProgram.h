@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -112,6 +114,15 @@ class Program {
   int out_ = -1, err_ = -1;
   ProgramRun run_;
 };
+
+/// The environment of a run without a display.
+inline const std::map<std::string, std::string> kHeadless = {{"DISPLAY", ""}};
+
+/// A file's bytes; empty when it can't be read.
+inline std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 inline std::string OrvellinePath() { return std::string(ORV_BINARY_DIR) + "/bin/orvelline"; }
 

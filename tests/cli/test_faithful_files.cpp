@@ -21,13 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::map<std::string, std::string> kHeadless = {{"DISPLAY", ""}};
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A small gradient with a bright patch, `channels` 3 or 4, as `type` samples.
 void WritePicture(const fs::path& path, int width, int height, int channels, OIIO::TypeDesc type,
                   const orvhost::FileHeader* like = nullptr) {

@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::map<std::string, std::string> kHeadless = {{"DISPLAY", ""}};
 constexpr int kWidth = 64, kHeight = 40;
 
 // Linear Rec.709 values inside the gamut: hues across, brightness down, no black.

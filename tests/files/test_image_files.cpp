@@ -28,8 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::map<std::string, std::string> kHeadless = {{"DISPLAY", ""}};
-
 // Values on the unit scale (code value / maximum for integer files, the value itself for float files).
 struct Picture {
   int width = 0, height = 0;
@@ -115,11 +113,6 @@ void WriteExr(const fs::path& path, const std::vector<std::string>& names, const
 }
 
 void WriteBytes(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 bool HaveConvert() { return std::system("command -v convert >/dev/null 2>&1") == 0; }
 
