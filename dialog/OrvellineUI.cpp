@@ -190,6 +190,7 @@ orv::ToneMapper OrvellineUI::Snapshot() {
   }
   mapper.curveTable = ActivePanel().SharedCurveTable();
   mapper.saturation = ActivePanel().Saturation();
+  mapper.lightFloor = receptor_->Statistics().lightFloor;
   return mapper;
 }
 

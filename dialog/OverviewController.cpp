@@ -233,7 +233,7 @@ void RenderOverview(OrvRunContext& context) {
   std::vector<std::array<uint8_t, 4>> row(static_cast<std::size_t>(output.width()));
   for (int j = 0; j < output.height(); ++j) {
     MapToRGBE(*panel.CurveTable(), panel.Saturation(), &output(0, j), context.overviewSource[j][0].data(), row.data(),
-              output.width());
+              output.width(), context.stage.Statistics().lightFloor);
     for (int i = 0; i < output.width(); ++i)
       navigator.Pixels()(i, j) = OrvBasicImage::Pixel(row[i][0], row[i][1], row[i][2], row[i][3]);
   }
@@ -274,7 +274,8 @@ void RenderPreview(OrvRunContext& context) {
   RgbImage region(output.width(), output.height());
   ForEachBlock(output.width(), output.height(), [&](int x, int y, int w, int h) {
     for (int j = y; j < y + h; ++j)
-      MapToOutput(*table, saturation, &output(x, j), context.previewSource[j][x].data(), region[j][x].data(), w);
+      MapToOutput(*table, saturation, &output(x, j), context.previewSource[j][x].data(), region[j][x].data(), w,
+                  context.stage.Statistics().lightFloor);
   });
   // Nearest neighbour onto the visible size; the residual factor of the scale
   // lives here. Each display pixel takes the region pixel it lies on, so a

@@ -154,7 +154,7 @@ void ReadChannelLevel(OrvMappingStage& stage) {
       vigra_precondition(false, "ReadChannelLevel(): depth must be 8, 16 or 32.");
   }
   const SourceStatistics statistics = SumsToLogLuminance(level, extremes);
-  stage.SetStatistics(statistics.minimum, statistics.maximum, statistics.logAverage);
+  stage.SetStatistics(statistics);
   stage.CompletePyramid();
 }
 
@@ -220,7 +220,8 @@ void ProcessTile(const TileRenderInputs& inputs, TileOrigin origin, TileExtent t
   // Post-processing reads a pixel's colour before writing it, so it can map in place.
   for (int j = 0; j < rgb.height(); ++j) {
     float* row = rgb[j][0].data();
-    MapToOutput(*inputs.mapper.curveTable, inputs.mapper.saturation, &mapped(0, j), row, row, rgb.width());
+    MapToOutput(*inputs.mapper.curveTable, inputs.mapper.saturation, &mapped(0, j), row, row, rgb.width(),
+                inputs.mapper.lightFloor);
   }
   WriteTile(*inputs.colours, origin.y, origin.x, rgb);
 }

@@ -93,10 +93,6 @@ void OrvMappingStage::SaveStage(nlohmann::ordered_json& settings) const {
   settings["Nadir"] = int(nadir_);
 }
 
-void OrvMappingStage::SetStatistics(double minimum, double maximum, double logAverage) {
-  statistics_ = {minimum, maximum, logAverage};
-}
-
 OrvLevelImage& OrvMappingStage::FinestLevel() {
   vigra_precondition(!levels_.empty(), "OrvMappingStage::FinestLevel(): there is no pyramid.");
   return levels_.back();

@@ -67,7 +67,7 @@ class OrvMappingStage {
   void SaveStage(nlohmann::ordered_json& settings) const;
 
   /// Source statistics, written by the full-resolution read.
-  void SetStatistics(double minimum, double maximum, double logAverage);
+  void SetStatistics(const orv::SourceStatistics& statistics) { statistics_ = statistics; }
   double Minimum() const { return statistics_.minimum; }
   double Maximum() const { return statistics_.maximum; }
   double LogAverage() const { return statistics_.logAverage; }

@@ -1,6 +1,7 @@
 #include "mapping/PostProcessing.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "TH1.h"
@@ -17,21 +18,24 @@ struct PixelMapper {
   double saturation;
   bool plain;  // saturation exactly 1: multiply, no powers
   float saturationF;
+  float lightFloor;
 
-  PixelMapper(const TH1D& table, double s)
+  PixelMapper(const TH1D& table, double s, double floor)
       : axis(*table.GetXaxis()),
         contents(table.GetArray()),
         saturation(s),
         plain(s == 1.0),
-        saturationF(static_cast<float>(s)) {}
+        saturationF(static_cast<float>(s)),
+        lightFloor(std::max(static_cast<float>(floor), FLT_MIN)) {}
 
   void Map(float log2, const float* rgb, float* out) const {
     const float c = static_cast<float>(contents[axis.FindBin(log2)]);
     float f = std::exp2(c);
     f = static_cast<float>((f - 0.00390625) / 0.99609375 * 65535.0);
     const float m = static_cast<float>(0.3333 * rgb[0] + 0.3334 * rgb[1] + 0.3333 * rgb[2]);
-    if (!(m > 0.0f) || !std::isfinite(m)) {
-      out[0] = out[1] = out[2] = 0.0f;
+    // Unlit pixels: black below the floor (and NaN), white beyond any float.
+    if (!(m >= lightFloor) || m > FLT_MAX) {
+      out[0] = out[1] = out[2] = m > FLT_MAX ? kWhite : 0.0f;
       return;
     }
     for (int k = 0; k < 3; ++k) {
@@ -45,14 +49,14 @@ struct PixelMapper {
 }  // namespace
 
 void MapToOutput(const TH1D& curveTable, double saturation, const float* log2, const float* sourceRgb, float* outputRgb,
-                 int count) {
-  const PixelMapper mapper(curveTable, saturation);
+                 int count, double lightFloor) {
+  const PixelMapper mapper(curveTable, saturation, lightFloor);
   for (int i = 0; i < count; ++i, sourceRgb += 3, outputRgb += 3) mapper.Map(log2[i], sourceRgb, outputRgb);
 }
 
 void MapToRGBE(const TH1D& curveTable, double saturation, const float* log2, const float* sourceRgb,
-               std::array<uint8_t, 4>* output, int count) {
-  const PixelMapper mapper(curveTable, saturation);
+               std::array<uint8_t, 4>* output, int count, double lightFloor) {
+  const PixelMapper mapper(curveTable, saturation, lightFloor);
   float rgb[3];
   for (int i = 0; i < count; ++i, sourceRgb += 3) {
     mapper.Map(log2[i], sourceRgb, rgb);

@@ -47,14 +47,16 @@ void ReadPostProcessing(const SettingsObject& operatorObject, const char* member
 void WritePostProcessing(SettingsObject& operatorObject, const PostProcessingParameters& parameters);
 
 /// Maps `count` pixels: log2 operator output, interleaved source RGB in,
-/// interleaved output RGB out. A pixel whose weighted sum m is not positive
-/// (black, or components that cancel) maps to black.
+/// interleaved output RGB out. A pixel whose weighted sum m is below
+/// `lightFloor` (the source's SourceStatistics::lightFloor: black, components
+/// that cancel, values too small to be light) or NaN maps to black, one beyond
+/// the float range to white.
 void MapToOutput(const TH1D& curveTable, double saturation, const float* log2, const float* sourceRgb, float* outputRgb,
-                 int count);
+                 int count, double lightFloor = 0.0);
 
 /// The same mapping packed into shared-exponent pixels (R, G, B mantissas, exponent).
 void MapToRGBE(const TH1D& curveTable, double saturation, const float* log2, const float* sourceRgb,
-               std::array<uint8_t, 4>* output, int count);
+               std::array<uint8_t, 4>* output, int count, double lightFloor = 0.0);
 
 /// Three mantissa bytes and a shared exponent byte; exponent 0 is black.
 std::array<uint8_t, 4> PackRGBE(float r, float g, float b);

@@ -18,6 +18,8 @@ struct ToneMapper {
   std::function<void(vigra::BasicImage<float>&, const std::vector<OrvLevelImage>&)> apply;
   std::shared_ptr<const TH1D> curveTable;
   double saturation = 1.0;
+  /// The source's SourceStatistics::lightFloor: darker pixels come out black.
+  double lightFloor = 0.0;
 };
 
 }  // namespace orv

@@ -72,6 +72,7 @@ ToneMapper PrepareRender(const RenderParameters& requested, const std::vector<Or
   PostProcessingParameters post = parameters.post;
   mapper.curveTable = FrameToneCurve(post, overview, parameters.autoLevels);
   mapper.saturation = post.saturation;
+  mapper.lightFloor = statistics.lightFloor;
   return mapper;
 }
 

@@ -55,7 +55,8 @@ void ToneMapImage(RgbFloatImage& dst, const RgbFloatImage& src, const ToneMapSet
       const vigra::RGBValue<float>* row = &src(origin.x, origin.y + j);
       for (int i = 0; i < tile.width; ++i)
         for (int k = 0; k < 3; ++k) source[3 * std::size_t(i) + k] = LinearSample(row[i][k]);
-      MapToOutput(*mapper.curveTable, mapper.saturation, &mapped(0, j), source.data(), rgb.data(), tile.width);
+      MapToOutput(*mapper.curveTable, mapper.saturation, &mapped(0, j), source.data(), rgb.data(), tile.width,
+                  mapper.lightFloor);
       vigra::RGBValue<float>* out = &dst(origin.x, origin.y + j);
       for (int i = 0; i < tile.width; ++i)
         for (int k = 0; k < 3; ++k) out[i][k] = rgb[3 * std::size_t(i) + k] / 65535.0f;

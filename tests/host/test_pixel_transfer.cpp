@@ -120,17 +120,19 @@ float Finest(const OrvMappingStage& stage, int x, int y) {
   return level.Row(y)[x - level.XMap()(0, 0)];
 }
 
-TEST_F(HostSession, AUniformImageTakesTheSmallestNormalFloatAsMinimum) {
+TEST_F(HostSession, AUniformImageTakesTheLightFloorAsMinimum) {
   Open(Uniform(7, 5, 8, 10));
   stage.BuildPyramid(7, 5);
   orv::ReadChannelLevel(stage);
-  EXPECT_EQ(stage.Minimum(), double(FLT_MIN));
+  // The floor lies kStopsBelowDarkest under the darkest pixels, to an eighth of a stop.
+  EXPECT_NEAR(std::log2(stage.Minimum()), std::log2(2570.0) - orv::kStopsBelowDarkest, 0.125);
+  EXPECT_EQ(stage.Minimum(), stage.Statistics().lightFloor);
   EXPECT_EQ(stage.Maximum(), 2570.0);
   EXPECT_FLOAT_EQ(Finest(stage, 6, 4), std::log2(2570.0f));
   EXPECT_NEAR(stage.LogAverage(), 2570.0, 1e-6);
 }
 
-TEST_F(HostSession, ABlackPixelCountsAsTheMinimumAndNonFiniteSamplesAreClamped) {
+TEST_F(HostSession, UnlitPixelsAreFilledFromTheirSurroundingsAndTakeNoPartInTheStatistics) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   Document pixels = Uniform(4, 2, 32, 0.5f);
   // Row 0: black, NaN, −Inf, +Inf in one channel; (3, 1): +Inf beside −Inf.
@@ -145,16 +147,17 @@ TEST_F(HostSession, ABlackPixelCountsAsTheMinimumAndNonFiniteSamplesAreClamped) 
   orv::ReadChannelLevel(stage);
   EXPECT_EQ(stage.Minimum(), 0.25);
   EXPECT_EQ(stage.Maximum(), 0.5);
-  const float lowest = std::log2(0.25f), highest = std::log2(0.5f);
-  EXPECT_EQ(Finest(stage, 0, 0), lowest) << "black";
-  EXPECT_EQ(Finest(stage, 1, 0), lowest) << "NaN";
-  EXPECT_EQ(Finest(stage, 2, 0), lowest) << "-Inf";
-  EXPECT_EQ(Finest(stage, 3, 0), highest) << "+Inf";
-  EXPECT_EQ(Finest(stage, 3, 1), lowest) << "+Inf and -Inf";
+  // The three lit pixels of row 1 alone make the log-average.
+  const double lit = std::log2(0.5 + 0.5 + 0.25) - std::log2(3.0);
+  EXPECT_NEAR(std::log2(stage.LogAverage()), (lit + 2.0 * std::log2(0.5)) / 3.0, 1e-9);
+  const float lowest = std::log2(1.25f / 3.0f), highest = std::log2(0.5f);
+  for (int x = 0; x < 4; ++x) {
+    EXPECT_GE(Finest(stage, x, 0), lowest) << x;
+    EXPECT_LE(Finest(stage, x, 0), highest) << x;
+  }
   for (const OrvLevelImage& level : stage.Levels())
     for (int y = 0; y < level.Height(); ++y)
       for (int x = 0; x < level.Width(); ++x) ASSERT_TRUE(std::isfinite(level.Row(y)[x]));
-  EXPECT_TRUE(std::isfinite(stage.LogAverage()));
 }
 
 TEST_F(HostSession, AllBlackDocumentStaysFinite) {

@@ -93,7 +93,7 @@ void FillStage(const Source& source, OrvMappingStage& stage) {
       total += row[x];
     }
   }
-  stage.SetStatistics(minimum, maximum, std::exp2(total / (double(source.width) * source.height)));
+  stage.SetStatistics({minimum, maximum, std::exp2(total / (double(source.width) * source.height))});
   stage.CompletePyramid();
 }
 
