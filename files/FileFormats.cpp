@@ -84,7 +84,7 @@ const std::vector<FileFormat>& FileFormats() {
        16,
        false,
        false,
-       false,
+       true,
        false,
        nullptr,
        [](const std::string& s) { return s.size() >= 2 && s[0] == 'P' && std::strchr("1234567Ff", s[1]); }},

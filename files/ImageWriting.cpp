@@ -12,6 +12,7 @@
 #include "files/GeneralImageFiles.h"
 #include "files/ImageFiles.h"
 #include "files/PngFileWriter.h"
+#include "files/PnmFileWriter.h"
 #include "hostlayer/SampleCodes.h"
 
 namespace orvhost {
@@ -267,9 +268,11 @@ class FramedWriter : public BandWriter {
   int next_ = 0;  // the first frame row not yet written
 };
 
-// Formats the host writes itself (PNG) need no general file library.
+// Formats the host writes itself (PNG, PNM) need no general file library.
 std::unique_ptr<BandWriter> OpenWriter(int width, int height, int channels, int sampleBytes, const OutputFormat& format,
                                        ByteSink& sink, const std::string& name) {
+  if (!NeedsFileLibrary(format) && format.fileType == "pnm")
+    return std::make_unique<PnmFileWriter>(sink, width, height, sampleBytes * 8);
   if (!NeedsFileLibrary(format))
     return std::make_unique<PngFileWriter>(sink, width, height, channels, sampleBytes * 8,
                                            (format.colour ? format.colour : SrgbOutput())->Icc(), format.metadata);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -262,6 +263,38 @@ TEST_F(CommandLine, SampleSceneRendersWithoutADisplay) {
   const auto [low, high] = std::minmax_element(image.rgb.begin(), image.rgb.end());
   EXPECT_LT(*low, 0.05f * 255);
   EXPECT_GT(*high, 0.95f * 255);
+}
+
+// Every integer format holds the bits --help promises, and the same samples:
+// a PPM equals the TIFF of its depth (within the one code the general
+// library's PPM reader loses when it scales 16-bit samples).
+TEST_F(CommandLine, IntegerOutputsHoldTheirBitsAndTheSameSamples) {
+  struct Case {
+    const char* name;
+    const char* bits;  // --bits, or null for the format's default
+    int expected;
+  };
+  const Case cases[] = {{"out.ppm", nullptr, 16}, {"out8.ppm", "8", 8},    {"out.tif", nullptr, 16},
+                        {"out8.tif", "8", 8},     {"out.png", nullptr, 8}, {"out16.png", "16", 16}};
+  std::map<int, std::vector<float>> samples;  // of the .tif at each depth
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-q", "--sample"};
+    if (c.bits) args.insert(args.end(), {"--bits", c.bits});
+    args.push_back((dir / c.name).string());
+    const ProgramRun run = RunOrvelline(args, kHeadless);
+    ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+    const orvhost::DecodedImage image = orvhost::DecodeImageFile((dir / c.name).string());
+    EXPECT_EQ(image.bits, c.expected) << c.name;
+    if (fs::path(c.name).extension() == ".tif") samples[c.expected] = image.rgb;
+  }
+  for (const char* ppm : {"out.ppm", "out8.ppm"}) {
+    const orvhost::DecodedImage image = orvhost::DecodeImageFile((dir / ppm).string());
+    const std::vector<float>& tiff = samples[image.bits];
+    ASSERT_EQ(image.rgb.size(), tiff.size()) << ppm;
+    float most = 0.0f;
+    for (size_t i = 0; i < tiff.size(); ++i) most = std::max(most, std::abs(image.rgb[i] - tiff[i]));
+    EXPECT_LE(most, 1.0f) << ppm << " and the TIFF of its depth differ";
+  }
 }
 
 // --auto-levels reaches the plug-in: the dim sample scene comes out near
