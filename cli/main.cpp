@@ -146,6 +146,30 @@ void RefuseToPaintOverALonePicture(const CommandLine& line) {
               " OUT.png), or --sample to write the sample scene over it");
 }
 
+// A settings file that is the picture, a folder, a device or a picture would
+// be read as broken settings and, on OK, replaced by them: a forgotten
+// settings name is refused before anything is read or written.
+void RefuseSettingsThatAreNoSettings(const CommandLine& line) {
+  if (line.settings.empty()) return;
+  const std::string& s = line.settings;
+  if (!line.input.empty() && SamePath(s, line.input))
+    FailUsage("--settings " + s + " is the INPUT picture; name a settings file");
+  if (SamePath(s, line.output)) FailUsage("--settings " + s + " is the OUTPUT file; name a settings file");
+  std::error_code statError;
+  const fs::file_type type = fs::status(s, statError).type();
+  if (type == fs::file_type::directory) FailUsage("--settings " + s + " is a folder, not a settings file");
+  if (type != fs::file_type::not_found && type != fs::file_type::none && type != fs::file_type::regular)
+    FailUsage("--settings " + s + " is no regular file, so it cannot hold settings");
+  if (type != fs::file_type::regular) return;
+  try {
+    if (const FileFormat* picture = FormatAnnouncedBy(ReadStart(s, 4)))
+      FailUsage("--settings " + s + " is " + (std::strchr("AEIOU", picture->kind[0]) ? "an " : "a ") + picture->kind +
+                " picture, not a settings file");
+  } catch (const std::exception&) {
+    // Unreadable: the plug-in's read says so.
+  }
+}
+
 std::unique_ptr<PluginLibrary> LoadPlugin(const CommandLine& line, const char* programPath) {
   const std::string pluginPath = line.plugin.empty() ? FindPlugin(programPath) : line.plugin;
   try {
@@ -339,10 +363,18 @@ RunOutcome Render(const CommandLine& line, const PluginLibrary& plugin, const Do
   return outcome;
 }
 
-void RefuseFailedRender(const RunOutcome& outcome, const std::string& output) {
+void RefuseFailedRender(const RunOutcome& outcome, const CommandLine& line) {
+  const std::string& output = line.output;
   if (outcome.result == orv::kResultCancelled) {
     std::cerr << "orvelline: cancelled; " << output << " was not written\n";
     throw Exit{kExitCancelled};
+  }
+  if (outcome.result == orv::kResultUnreadableSettings) {
+    const char* named = std::getenv("ORVELLINE_SETTINGS");
+    Fail(!line.settings.empty() ? line.settings
+         : named                ? named
+                                : "the settings file",
+         "cannot be read as a settings file (a run without dialog does not guess); " + output + " was not written");
   }
   if (outcome.result != 0)
     Fail(output, "the plug-in failed (result " + std::to_string(outcome.result) + "); nothing written");
@@ -356,6 +388,7 @@ int main(int argc, char** argv) {
     const CommandLine line = ParseOrAnswer(argc, argv);
     const std::uint64_t memoryBudget = MemoryBudget(line);
     RefuseToPaintOverALonePicture(line);
+    RefuseSettingsThatAreNoSettings(line);
     const std::unique_ptr<PluginLibrary> plugin = LoadPlugin(line, argv[0]);
     if (line.about) return ShowAbout(*plugin);
     const OutputFormat format = ChooseOutputFormat(line);
@@ -367,7 +400,7 @@ int main(int argc, char** argv) {
     framed.metadata = picture.metadata;
     framed.metadata.push_back({"Software", 's', "orvelline " ORV_VERSION, {}});
     StreamedOutput written(picture, framed, *output);
-    RefuseFailedRender(Render(line, *plugin, picture.document, written.Encoded()), line.output);
+    RefuseFailedRender(Render(line, *plugin, picture.document, written.Encoded()), line);
     written.Commit(line.output);
     return kExitSuccess;
   } catch (const Exit& exit) {

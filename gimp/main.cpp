@@ -123,6 +123,9 @@ Outcome Run(GimpRunMode runMode, gint32 image, gint32 drawable) {
   const RunOutcome outcome = InvokeFilter(plugin->Entries(), host, ModeFor(runMode));
   gRendering = false;
   if (outcome.result == orv::kResultCancelled) return {GIMP_PDB_CANCEL, ""};
+  if (outcome.result == orv::kResultUnreadableSettings)
+    return {GIMP_PDB_EXECUTION_ERROR,
+            "Orvelline: the settings file ORVELLINE_SETTINGS names cannot be read; the image is unchanged"};
   if (outcome.result != 0)
     return {GIMP_PDB_EXECUTION_ERROR,
             "Orvelline: the filter failed (result " + std::to_string(outcome.result) + "); the image is unchanged"};

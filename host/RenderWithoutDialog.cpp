@@ -1,6 +1,7 @@
 #include "host/RenderWithoutDialog.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "host/HostRecord.h"
@@ -18,10 +19,17 @@ namespace {
 // The defaults, then the stored document when its Load toggle is on: the
 // stage takes the profile and panorama switches, the operators their
 // parameters. An operator the host asks for outranks the stored one.
-RenderParameters StoredParameters(OrvMappingStage& stage) {
+// A settings file the host named but that cannot be read leaves nothing: the
+// result is kResultUnreadableSettings.
+std::optional<RenderParameters> StoredParameters(OrvMappingStage& stage) {
   stage.ResetStage();
   StoredOperators operators;
-  if (const auto document = ReadStoredSettings()) {
+  bool unreadable = false;
+  const char* named = std::getenv("ORVELLINE_SETTINGS");
+  const bool chosen = named && *named;
+  const auto document = ReadStoredSettings(SettingsReader::Run, chosen ? &unreadable : nullptr);
+  if (unreadable) return std::nullopt;
+  if (document) {
     const auto load = IntegerMember(*document, "load");
     if (!load || *load != 0) {
       stage.LoadStage(*document);
@@ -52,10 +60,14 @@ void RenderWithoutDialog(int threads) {
     ColourTables colours;
     OrvMappingStage stage;
     stage.profileChanged.connect([&colours](const std::string& path) { RebuildColourTables(path, colours); });
-    const RenderParameters parameters = StoredParameters(stage);
+    const std::optional<RenderParameters> parameters = StoredParameters(stage);
+    if (!parameters) {
+      SetResult(kResultUnreadableSettings);
+      return;
+    }
     stage.BuildPyramid(image.width, image.height);
     ReadChannelLevel(stage);
-    const ToneMapper mapper = PrepareRender(parameters, stage.Levels(), stage.Statistics(), image);
+    const ToneMapper mapper = PrepareRender(*parameters, stage.Levels(), stage.Statistics(), image);
     MapFullImage(stage, colours, mapper, threads);
   });
 }

@@ -397,19 +397,24 @@ bool WriteSettingsDocument(const std::string& path, const SettingsObject& docume
   return WriteAtomically(path, out.str());
 }
 
-std::optional<SettingsObject> ReadStoredSettings() {
+std::optional<SettingsObject> ReadStoredSettings(SettingsReader reader, bool* unreadable) {
   const std::string path = SettingsPath();
   std::vector<std::string> unreadableKeys;
   std::optional<SettingsObject> document = ReadSettingsDocument(path, &unreadableKeys);
   std::error_code error;
-  if (!document && std::filesystem::is_regular_file(path, error))
-    std::fprintf(stderr, "Orvelline: %s\n", UnreadableMessage(path).c_str());
+  // The program's own name, as every other message of the run begins.
+  const char* program = program_invocation_short_name;
+  if (unreadable) *unreadable = !document && std::filesystem::exists(path, error);
+  if (!document && !unreadable && std::filesystem::is_regular_file(path, error))
+    std::fprintf(stderr, "%s: %s\n", program, UnreadableMessage(path, reader).c_str());
   for (const std::string& key : unreadableKeys)
-    std::fprintf(stderr, "Orvelline: %s\n", UnreadableValueMessage(path, key).c_str());
+    std::fprintf(stderr, "%s: %s\n", program, UnreadableValueMessage(path, key).c_str());
   return document;
 }
 
-std::string UnreadableMessage(const std::string& path) {
+std::string UnreadableMessage(const std::string& path, SettingsReader reader) {
+  if (reader == SettingsReader::Run)
+    return Formatted(_("The settings in \"%s\" cannot be read: the defaults are used."), {path});
   return Formatted(_("The settings in \"%s\" cannot be read: the defaults are used, and OK keeps a copy of the file "
                      "as \"%s\"."),
                    {path, UnreadableCopyPath(path)});

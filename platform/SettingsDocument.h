@@ -30,14 +30,21 @@ std::optional<SettingsObject> ReadSettingsDocument(const std::string& path,
 std::optional<SettingsObject> ParseSettingsDocument(const std::string& text,
                                                     std::vector<std::string>* unreadableKeys = nullptr);
 
-/// The document in the settings file SettingsPath(), or nothing when there
-/// is none; a file that is there but cannot be read is reported on stderr
-/// (UnreadableMessage) and also gives nothing, as is each value that cannot
-/// be read (UnreadableValueMessage).
-std::optional<SettingsObject> ReadStoredSettings();
+/// Who reads the settings: the dialog, whose OK saves good ones over a
+/// broken file, or a run without it, which only reads.
+enum class SettingsReader { Dialog, Run };
 
-/// What the user is told about a settings file that is there but cannot be read.
-std::string UnreadableMessage(const std::string& path);
+/// The document in the settings file SettingsPath(), or nothing when there
+/// is none. A file that is there but cannot be read also gives nothing and sets
+/// `unreadable`; without `unreadable` it is reported on stderr (UnreadableMessage
+/// for `reader`). Each value that cannot be read is reported
+/// (UnreadableValueMessage). Messages begin with the program's name.
+std::optional<SettingsObject> ReadStoredSettings(SettingsReader reader = SettingsReader::Dialog,
+                                                 bool* unreadable = nullptr);
+
+/// What the user is told about a settings file that is there but cannot be
+/// read: the defaults are used (and, for the dialog, what OK does with the file).
+std::string UnreadableMessage(const std::string& path, SettingsReader reader = SettingsReader::Dialog);
 
 /// What the user is told about one value of the settings file that cannot be read.
 std::string UnreadableValueMessage(const std::string& path, const std::string& key);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "cli/RunProgram.h"
 #include "platform/TestEnvironment.h"
@@ -75,6 +77,49 @@ TEST_F(SettingsOption, AMissingSettingsFileIsAnErrorWithoutDialog) {
   EXPECT_FALSE(fs::exists(folder / "out.png"));
   EXPECT_EQ(RunOrvelline({"--settings"}, env).exitCode, 2);
   EXPECT_NE(RunOrvelline({"--help"}, env).out.find("--settings FILE"), std::string::npos);
+}
+
+// What cannot be settings is refused before anything is read or written
+// (exit 2); settings that are there but do not parse end a run without
+// dialog with the file named (exit 1). Nothing is left behind either way.
+TEST_F(SettingsOption, OnlyASettingsFileIsTakenForOne) {
+  const std::string picture = folder / "photo.ppm", out = folder / "out.png";
+  Store(picture, "P6\n1 1\n255\nabc");
+  Store(folder / "broken.prefs", "{\"load\" : 1, \"Orvelline\" : ");
+  fs::create_directory(folder / "a folder");
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string message;  // how stderr begins
+  };
+  const std::vector<Case> cases = {
+      {{"--settings", picture, out}, 2, "orvelline: --settings " + picture + " is a PNM picture, not a settings file"},
+      {{"--settings", picture, picture, out}, 2, "orvelline: --settings " + picture + " is the INPUT picture"},
+      {{"--dialog", "--settings", out, picture, out}, 2, "orvelline: --settings " + out + " is the OUTPUT file"},
+      {{"--settings", folder / "a folder", out}, 2, "orvelline: --settings " + (folder / "a folder") + " is a folder"},
+      {{"--settings", "/dev/null", out}, 2, "orvelline: --settings /dev/null is no regular file"},
+      {{"--sample", "--settings", folder / "broken.prefs", out},
+       1,
+       "orvelline: " + (folder / "broken.prefs") + ": cannot be read as a settings file"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramRun run = RunOrvelline(args, env);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.message;
+    EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find("OK"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out)) << c.message;
+    EXPECT_EQ(ReadBytes(picture), "P6\n1 1\n255\nabc");
+  }
+  for (const auto& entry : fs::directory_iterator(folder.path()))
+    EXPECT_EQ(entry.path().filename().string().find("out"), std::string::npos) << entry.path() << " was left";
+
+  // The per-user file, broken: a run without dialog says so without talking of OK, and uses the defaults.
+  Store(userFile, "{\"load\" : ");
+  const ProgramRun run = RunOrvelline({"-q", "--sample", out}, env);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "orvelline: The settings in \"" + userFile + "\" cannot be read: the defaults are used.\n");
 }
 
 }  // namespace
