@@ -75,11 +75,13 @@ std::string UsageText() {
          "  --big-document    hand the plug-in 32-bit coordinates\n"
          "  --about           show the plug-in's about window and exit\n"
          "  --plugin PATH     the plug-in library (default: $ORVELLINE_PLUGIN, or beside the program)\n"
-         "  --memory-budget SIZE  the memory a run may take, e.g. 8G or 3000M (default: half the\n"
-         "                    memory available, at least 1G, or $ORVELLINE_MEMORY_BUDGET); a picture\n"
+         "  --memory-budget SIZE  the memory a run may take, e.g. 8G, 1.5G or 3000M (K, M, G, T are\n"
+         "                    powers of 1024; a bare number is MiB; default: half the memory\n"
+         "                    available, at least 1G, or $ORVELLINE_MEMORY_BUDGET); a picture\n"
          "                    whose estimated need is larger is refused before it is read\n"
          "  --progress        a progress bar on stderr even when it is no terminal\n"
          "  -q, --quiet       no progress bar\n"
+         "  -v, --verbose     say what the run understood and chose (memory budget, ...)\n"
          "  -h, --help        show this help and exit\n"
          "  -V, --version     show the version and exit\n"
          "\n"
@@ -121,6 +123,7 @@ const Switch kSwitches[] = {
     {nullptr, "--big-document", [](Parsing& p) -> bool& { return p.line.bigDocument; }, true},
     {nullptr, "--about", [](Parsing& p) -> bool& { return p.line.about; }, true},
     {"-q", "--quiet", [](Parsing& p) -> bool& { return p.line.quiet; }, true},
+    {"-v", "--verbose", [](Parsing& p) -> bool& { return p.line.verbose; }, true},
     {nullptr, "--progress", [](Parsing& p) -> bool& { return p.line.progress; }, true},
 };
 
@@ -153,7 +156,10 @@ const Valued kValued[] = {
     {"--memory-budget",
      [](CommandLine& line, const std::string& value) -> std::string {
        line.memoryBudget = ParseMemorySize(value);
-       if (line.memoryBudget == 0) return "--memory-budget takes a size such as 4G or 3000M, not '" + value + "'";
+       if (line.memoryBudget == 0)
+         return "--memory-budget takes a size such as 4G, 1.5G or 3000M (K, M, G, T: powers of 1024; a bare "
+                "number is MiB), not '" +
+                value + "'";
        return {};
      }},
     {"--bits",

@@ -24,6 +24,7 @@ struct CommandLine {
   bool bigDocument = false;
   bool about = false;
   bool quiet = false;
+  bool verbose = false;   // -v: what the run understood and chose
   bool progress = false;  // a progress bar even when stderr is no terminal
   bool help = false;
   bool version = false;

@@ -126,12 +126,17 @@ CommandLine ParseOrAnswer(int argc, char** argv) {
 }
 
 std::uint64_t MemoryBudget(const CommandLine& line) {
-  if (line.memoryBudget) return line.memoryBudget;
+  const auto told = [&line](std::uint64_t budget, const std::string& from) {
+    if (line.verbose) std::cerr << "orvelline: memory budget " << MemorySizeText(budget) << " (" << from << ")\n";
+    return budget;
+  };
   const char* text = std::getenv("ORVELLINE_MEMORY_BUDGET");
-  if (!text || !*text) return MachineMemoryBudget();
+  if (line.memoryBudget) return told(line.memoryBudget, "--memory-budget");
+  if (!text || !*text) return told(MachineMemoryBudget(), "half the memory available");
   const std::uint64_t budget = ParseMemorySize(text);
-  if (!budget) FailUsage(std::string("ORVELLINE_MEMORY_BUDGET takes a size such as 4G or 3000M, not '") + text + "'");
-  return budget;
+  if (!budget)
+    FailUsage(std::string("ORVELLINE_MEMORY_BUDGET takes a size such as 4G, 1.5G or 3000M, not '") + text + "'");
+  return told(budget, "ORVELLINE_MEMORY_BUDGET");
 }
 
 // A lone argument naming an existing picture is far more likely a forgotten

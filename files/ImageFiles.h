@@ -77,8 +77,12 @@ struct DecodedDocument {
 DecodedDocument DecodeDocument(const std::string& path, int depth, std::uint64_t memoryBudget = kDefaultMemoryBudget,
                                RunMemory run = {});
 
-/// Parses "2G", "1536M", "4096" (MiB) and the like; 0 when the text is no size.
+/// Parses a decimal number, perhaps with a fraction, and a unit K, M, G or T
+/// (powers of 1024; "KB", "KiB" and lower case alike); a bare number is MiB.
+/// 0 when the text is no such size ("1e3M", "0x10M", "-1G", "5X").
 std::uint64_t ParseMemorySize(const std::string& text);
+/// "512 KiB", "300 MiB", "2.5 GiB": a size as messages say it.
+std::string MemorySizeText(std::uint64_t bytes);
 
 /// The document depth a decoded file gets unless one is forced: 32 for
 /// floating-point files, otherwise the file's own.

@@ -67,15 +67,6 @@ std::string ReadStart(const std::string& path, size_t count) {
 
 namespace {
 
-std::string Size(std::uint64_t bytes) {
-  char text[32];
-  if (bytes >= (std::uint64_t(1) << 30))
-    std::snprintf(text, sizeof text, "%.1f GiB", bytes / double(std::uint64_t(1) << 30));
-  else
-    std::snprintf(text, sizeof text, "%.0f MiB", std::ceil(bytes / double(1 << 20)));
-  return text;
-}
-
 #if defined(__SANITIZE_ADDRESS__)
 // For every program that decodes files (orvelline, its tests): a damaged file
 // may ask the decoder for absurd amounts of memory, so the allocation fails as
@@ -155,8 +146,9 @@ class StderrCapture {
 void CheckNeed(std::uint64_t width, std::uint64_t height, long double need, std::uint64_t budget) {
   if (need > budget)
     throw ImageFileError("the image (" + std::to_string(width) + " × " + std::to_string(height) + " pixels) needs " +
-                         Size(static_cast<std::uint64_t>(std::min<long double>(need, 1e19L))) +
-                         ", more than the memory budget of " + Size(budget) + " (raise it with --memory-budget)");
+                         MemorySizeText(static_cast<std::uint64_t>(std::min<long double>(need, 1e19L))) +
+                         ", more than the memory budget of " + MemorySizeText(budget) +
+                         " (raise it with --memory-budget)");
 }
 
 std::uint64_t MachineMemoryBudget() {
@@ -182,21 +174,41 @@ RunMemory RunMemoryFor(const OutputFormat& format, int documentDepth, bool gener
 }
 
 std::uint64_t ParseMemorySize(const std::string& text) {
-  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return 0;
-  size_t used = 0;
-  double value = 0;
-  try {
-    value = std::stod(text, &used);
-  } catch (const std::exception&) {
-    return 0;
+  // Decimal digits with an optional fraction, nothing else: no exponents, no hexadecimal.
+  const auto digits = [&text](size_t i) {
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    return i;
+  };
+  size_t used = digits(0);
+  if (used == 0) return 0;
+  if (used < text.size() && text[used] == '.') {
+    const size_t fraction = digits(used + 1);
+    if (fraction == used + 1) return 0;
+    used = fraction;
   }
   const std::string unit = Lower(text.substr(used));
   double factor = 0;
-  if (unit.empty() || unit == "m" || unit == "mb" || unit == "mib") factor = 1 << 20;
-  if (unit == "g" || unit == "gb" || unit == "gib") factor = double(1 << 30);
-  if (unit == "t" || unit == "tb" || unit == "tib") factor = double(std::uint64_t(1) << 40);
-  const double bytes = value * factor;
+  const auto is = [&unit](char letter) {
+    return unit == std::string(1, letter) || unit == std::string(1, letter) + "b" ||
+           unit == std::string(1, letter) + "ib";
+  };
+  if (unit.empty() || is('m')) factor = double(1 << 20);
+  if (is('k')) factor = double(1 << 10);
+  if (is('g')) factor = double(1 << 30);
+  if (is('t')) factor = double(std::uint64_t(1) << 40);
+  const double bytes = std::strtod(text.substr(0, used).c_str(), nullptr) * factor;
   return bytes >= 1 && bytes < 1.8e19 ? static_cast<std::uint64_t>(bytes) : 0;
+}
+
+std::string MemorySizeText(std::uint64_t bytes) {
+  char text[32];
+  if (bytes >= (std::uint64_t(1) << 30))
+    std::snprintf(text, sizeof text, "%.1f GiB", bytes / double(std::uint64_t(1) << 30));
+  else if (bytes >= (std::uint64_t(1) << 20))
+    std::snprintf(text, sizeof text, "%.0f MiB", std::ceil(bytes / double(1 << 20)));
+  else
+    std::snprintf(text, sizeof text, "%.0f KiB", std::ceil(bytes / 1024.0));
+  return text;
 }
 
 namespace {

@@ -351,6 +351,18 @@ TEST_F(ImageFiles, TheDefaultMemoryBudgetFollowsTheMachine) {
   EXPECT_NEAR(gib, expected, 0.2 * expected + 0.1) << run.err;
 }
 
+TEST(MemorySize, UnitsArePowersOf1024AndOtherFormsAreRefused) {
+  constexpr std::uint64_t K = 1024, M = K * K, G = K * M, T = K * G;
+  const std::pair<const char*, std::uint64_t> cases[] = {
+      {"4G", 4 * G},   {"1.5G", 3 * G / 2}, {"3000M", 3000 * M}, {"300", 300 * M}, {"1k", K},
+      {"2KiB", 2 * K}, {"0.5M", M / 2},     {"1t", T},           {"8gb", 8 * G},   {"1e3M", 0},
+      {"0x10M", 0},    {"-1G", 0},          {"5X", 0},           {"", 0},          {"G", 0},
+      {"1.G", 0},      {".5G", 0},          {"1 G", 0},          {"99999999T", 0}, {"0", 0}};
+  for (const auto& [text, bytes] : cases) EXPECT_EQ(orvhost::ParseMemorySize(text), bytes) << text;
+  EXPECT_EQ(orvhost::MemorySizeText(M / 2), "512 KiB");
+  EXPECT_EQ(orvhost::MemorySizeText(3000 * M), "2.9 GiB");
+}
+
 // Taller files than the fixtures above: many chunks of rows, the last one
 // short, decoded on several threads in any order; each compression has its own
 // chunk height. Cut short, such a file is refused like any damaged file.
