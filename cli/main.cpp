@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -37,10 +38,16 @@ using namespace orvhost;
 
 std::atomic<FilterHost*> gRunningHost{nullptr};
 volatile sig_atomic_t gCancelAsked = 0;
+// What an interrupt says, made before the run can be interrupted (a handler cannot format).
+char gInterruptedMessage[PATH_MAX + 96] = "";
 
-// An interrupt during the render asks the plug-in to cancel; any other
-// interrupt, a second one, SIGTERM and SIGHUP end the program at once, after
-// removing the temporary output file.
+// The program's name as typed, at the head of every message.
+const char* Me() { return program_invocation_short_name; }
+
+// An interrupt during the render asks the plug-in to cancel, which ends the
+// run with kExitCancelled; an interrupt before or after it, or a second one,
+// ends the run at once with the same status. SIGTERM and SIGHUP end the
+// program as those signals do. Each removes the temporary output file first.
 void OnSignal(int signal) {
   if (signal == SIGINT && !gCancelAsked) {
     if (FilterHost* host = gRunningHost.load()) {
@@ -50,6 +57,13 @@ void OnSignal(int signal) {
     }
   }
   OutputFile::RemoveTemporaryNow();
+  if (signal == SIGINT) {
+    if (const size_t length = std::strlen(gInterruptedMessage))
+      if (::write(STDERR_FILENO, gInterruptedMessage, length) < 0) {
+        // Nowhere left to say it.
+      }
+    ::_exit(kExitCancelled);
+  }
   ::signal(signal, SIG_DFL);
   ::raise(signal);
 }
@@ -60,6 +74,14 @@ void InstallSignalHandlers() {
   sigemptyset(&action.sa_mask);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, s);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &action, nullptr);
+  // A closed pipe (stderr into `head`, say) is a failed write like any other:
+  // the progress display stops, the picture is still written.
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+void SayInterrupted(const std::string& output) {
+  const std::string text = std::string(Me()) + ": cancelled; " + output + " was not written\n";
+  if (text.size() < sizeof gInterruptedMessage) std::memcpy(gInterruptedMessage, text.c_str(), text.size() + 1);
 }
 
 // Started with stdin, stdout or stderr closed, the first file opened would take
@@ -79,7 +101,7 @@ void OpenStandardStreams() {
 int Answer(const std::string& text) {
   std::cout << text << std::flush;
   if (std::cout) return kExitSuccess;
-  std::cerr << "orvelline: cannot write to standard output: " << ErrorText(errno ? errno : EIO) << "\n";
+  std::cerr << Me() << ": cannot write to standard output: " << ErrorText(errno ? errno : EIO) << "\n";
   return kExitError;
 }
 
@@ -89,12 +111,12 @@ struct Exit {
 };
 
 [[noreturn]] void Fail(const std::string& subject, const std::string& message) {
-  std::cerr << "orvelline: " << (subject.empty() ? "" : subject + ": ") << message << "\n";
+  std::cerr << Me() << ": " << (subject.empty() ? "" : subject + ": ") << message << "\n";
   throw Exit{kExitError};
 }
 
 [[noreturn]] void FailUsage(const std::string& message) {
-  std::cerr << "orvelline: " << message << "\n";
+  std::cerr << Me() << ": " << message << "\n";
   throw Exit{kExitUsage};
 }
 
@@ -117,7 +139,7 @@ CommandLine ParseOrAnswer(int argc, char** argv) {
   std::string usageError;
   const auto line = ParseCommandLine(argc, argv, usageError);
   if (!line) {
-    std::cerr << "orvelline: " << usageError << "\nTry 'orvelline --help' for more information.\n";
+    std::cerr << Me() << ": " << usageError << "\nTry '" << Me() << " --help' for more information.\n";
     throw Exit{kExitUsage};
   }
   if (line->help) throw Exit{Answer(UsageText())};
@@ -127,7 +149,7 @@ CommandLine ParseOrAnswer(int argc, char** argv) {
 
 std::uint64_t MemoryBudget(const CommandLine& line) {
   const auto told = [&line](std::uint64_t budget, const std::string& from) {
-    if (line.verbose) std::cerr << "orvelline: memory budget " << MemorySizeText(budget) << " (" << from << ")\n";
+    if (line.verbose) std::cerr << Me() << ": memory budget " << MemorySizeText(budget) << " (" << from << ")\n";
     return budget;
   };
   const char* text = std::getenv("ORVELLINE_MEMORY_BUDGET");
@@ -253,7 +275,7 @@ Picture OpenPicture(const CommandLine& line, std::uint64_t memoryBudget, const O
       const bool generalFiles = NeedsFileLibrary(format) || !announced || !announced->ownReader;
       DecodedDocument decoded =
           DecodeDocument(line.input, line.depth, memoryBudget, RunMemoryFor(format, line.depth, generalFiles));
-      if (!decoded.note.empty()) std::cerr << "orvelline: " << line.input << ": " << decoded.note << "\n";
+      if (!decoded.note.empty()) std::cerr << Me() << ": " << line.input << ": " << decoded.note << "\n";
       picture.document = std::move(decoded.document);
       picture.alpha = std::move(decoded.alpha);
       if (!line.cropToData) picture.frame = decoded.frame;
@@ -335,9 +357,10 @@ class ProgressBar {
     if (percent == shown_) return;
     shown_ = percent;
     const int filled = percent * 30 / 100;
-    std::fprintf(stderr, "\rorvelline: [%.*s%*s] %3d%%", filled, "##############################", 30 - filled, "",
+    std::fprintf(stderr, "\r%s: [%.*s%*s] %3d%%", Me(), filled, "##############################", 30 - filled, "",
                  percent);
-    std::fflush(stderr);
+    // Nobody reads a closed stderr any more.
+    if (std::fflush(stderr) != 0 || std::ferror(stderr)) enabled_ = false;
   }
   void End() {
     if (enabled_ && shown_ >= 0) std::fputc('\n', stderr);
@@ -371,7 +394,7 @@ RunOutcome Render(const CommandLine& line, const PluginLibrary& plugin, const Do
 void RefuseFailedRender(const RunOutcome& outcome, const CommandLine& line) {
   const std::string& output = line.output;
   if (outcome.result == orv::kResultCancelled) {
-    std::cerr << "orvelline: cancelled; " << output << " was not written\n";
+    std::cerr << Me() << ": cancelled; " << output << " was not written\n";
     throw Exit{kExitCancelled};
   }
   if (outcome.result == orv::kResultUnreadableSettings) {
@@ -391,6 +414,7 @@ int main(int argc, char** argv) {
   PrepareProcess();
   try {
     const CommandLine line = ParseOrAnswer(argc, argv);
+    SayInterrupted(line.output);
     const std::uint64_t memoryBudget = MemoryBudget(line);
     RefuseToPaintOverALonePicture(line);
     RefuseSettingsThatAreNoSettings(line);

@@ -176,19 +176,52 @@ OutputFile::OutputFile(const std::string& path) {
   }
   if (!fs::is_directory(folder, error)) throw std::runtime_error("the folder " + folder.string() + " does not exist");
 
-  std::string pattern = TemporaryPattern(folder, target.filename().string());
-  if (pattern.size() > PATH_MAX) throw std::runtime_error("cannot write: " + ErrorText(ENAMETOOLONG));
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  {
-    SignalsHeld held;
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+  pattern_ = TemporaryPattern(folder, target.filename().string());
+  if (pattern_.size() > PATH_MAX) throw std::runtime_error("cannot write: " + ErrorText(ENAMETOOLONG));
+  // A file without a name where the file system has them: nothing to remove
+  // however the run ends, even by SIGKILL. It gets its name when complete.
+  if (::access("/proc/self/fd", X_OK) == 0) fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd_ >= 0) {
+    anonymous_ = true;
+  } else {
+    fd_ = NamedTemporary();
     if (fd_ < 0) throw std::runtime_error("cannot write: " + ErrorText(errno));
-    std::memcpy(gTemporary, name.data(), name.size());
-    gHaveTemporary = 1;
   }
-  temporary_ = name.data();
   sink_ = std::make_unique<CheckedSink>(fd_);
+}
+
+int OutputFile::NamedTemporary() {
+  std::vector<char> name(pattern_.begin(), pattern_.end());
+  name.push_back('\0');
+  SignalsHeld held;
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  std::memcpy(gTemporary, name.data(), name.size());
+  gHaveTemporary = 1;
+  temporary_ = name.data();
+  return fd;
+}
+
+int OutputFile::LinkAnonymous() {
+  const std::string open = "/proc/self/fd/" + std::to_string(fd_);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::vector<char> name(pattern_.begin(), pattern_.end());
+    name.push_back('\0');
+    // A fresh unused name: made and removed at once, then taken by the link.
+    const int probe = ::mkostemp(name.data(), O_CLOEXEC);
+    if (probe < 0) return errno;
+    ::close(probe);
+    SignalsHeld held;
+    ::unlink(name.data());
+    if (::linkat(AT_FDCWD, open.c_str(), AT_FDCWD, name.data(), AT_SYMLINK_FOLLOW) == 0) {
+      std::memcpy(gTemporary, name.data(), name.size());
+      gHaveTemporary = 1;
+      temporary_ = name.data();
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
 }
 
 OutputFile::~OutputFile() {
@@ -211,7 +244,7 @@ void OutputFile::RemoveTemporaryNow() {
 void OutputFile::Commit() {
   const auto fail = [](int error) { throw std::runtime_error("cannot write: " + ErrorText(error)); };
   if (!sink_->Drain()) fail(sink_->Error());
-  if (temporary_.empty()) {
+  if (temporary_.empty() && !anonymous_) {
     // A FIFO or device: one pass over the finished bytes.
     const int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) fail(errno);
@@ -230,6 +263,8 @@ void OutputFile::Commit() {
   }
   if (::fchmod(fd_, mode) != 0) fail(errno);
   if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) fail(errno);
+  if (anonymous_)
+    if (const int error = LinkAnonymous()) fail(error);
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) fail(errno);

@@ -1,8 +1,10 @@
 #pragma once
-// The output file is written beside its final place under a temporary name and
-// renamed at the end, so a failed or cancelled run leaves no partial file and
-// an existing file is only replaced by a complete one. Every write is checked;
-// a signal that ends the program removes the temporary file first.
+// The output file is written beside its final place as a file without a name
+// (O_TMPFILE) that is linked under a temporary name and renamed over the output
+// when complete, so a failed, cancelled or killed run leaves no partial file
+// and an existing file is only replaced by a complete one. Where the file
+// system has no nameless files, the temporary name is taken at the start, and
+// a signal that ends the program removes it first. Every write is checked.
 //
 // A symbolic link as output has its target replaced (the link stays). A FIFO or
 // character device is written directly, in one go at the end: it cannot be
@@ -16,7 +18,7 @@ namespace orvhost {
 
 class OutputFile {
  public:
-  /// Reserves the temporary file now, so an unwritable place fails before any work.
+  /// Opens the temporary file now, so an unwritable place fails before any work.
   explicit OutputFile(const std::string& path);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -36,8 +38,12 @@ class OutputFile {
 
  private:
   class CheckedSink;
+  int NamedTemporary();  // a temporary file with its name; -1 and errno on failure
+  int LinkAnonymous();   // names the nameless file; 0 or the errno
   std::string target_;
-  std::string temporary_;  // empty when writing directly
+  std::string pattern_;    // of temporary names beside the target
+  std::string temporary_;  // empty while the file has no name, or when writing directly
+  bool anonymous_ = false;
   int fd_ = -1;
   bool replacing_ = false;  // an existing file is replaced: keep its permissions
   unsigned mode_ = 0;

@@ -78,6 +78,12 @@ class Program {
 
   void Signal(int signal) { ::kill(pid_, signal); }
 
+  /// Stops reading stderr, as `2>&1 | head` does: the program's next write meets a closed pipe.
+  void CloseError() {
+    if (err_ >= 0) ::close(err_);
+    err_ = -1;
+  }
+
   ProgramRun Finish() {
     while (Pump(-1)) {
     }

@@ -410,17 +410,33 @@ TEST_F(CommandLine, MtTamWestTonemapsAlikeAtEveryDepth) {
   EXPECT_LT(mean, 0.02);
 }
 
-TEST_F(CommandLine, InterruptCancelsTheRenderWithExitThreeAndNoFile) {
+// Ctrl+C ends a run with one status and one message, whether it comes while
+// the picture is read or while it is rendered.
+TEST_F(CommandLine, InterruptCancelsTheRunWithExitThreeAndNoFile) {
   WritePnm(dir / "big.ppm", 6000, 3000);
   const fs::path out = dir / "out.png";
+  for (const char* waitFor : {"memory budget", "%"}) {
+    Program program({OrvellinePath(), "-v", "--progress", (dir / "big.ppm").string(), out.string()}, kHeadless);
+    ASSERT_TRUE(program.WaitForError(waitFor)) << "the run says " << waitFor;
+    program.Signal(SIGINT);
+    const ProgramRun run = program.Finish();
+    EXPECT_EQ(run.exitCode, 3) << waitFor << ": " << run.err;
+    EXPECT_NE(run.err.find("cancelled; " + out.string() + " was not written"), std::string::npos) << run.err;
+    EXPECT_EQ(Files(), std::vector<std::string>{"big.ppm"});
+  }
+}
+
+// `orvelline --progress … 2>&1 | head -c 10`: the reader goes away, the picture is still made.
+TEST_F(CommandLine, AClosedProgressPipeStillGivesThePicture) {
+  WritePnm(dir / "big.ppm", 3000, 2000);
+  const fs::path out = dir / "out.png";
   Program program({OrvellinePath(), "--progress", (dir / "big.ppm").string(), out.string()}, kHeadless);
-  ASSERT_TRUE(program.WaitForError("%")) << "the render shows progress";
-  program.Signal(SIGINT);
+  ASSERT_TRUE(program.WaitForError("%"));
+  program.CloseError();
   const ProgramRun run = program.Finish();
-  EXPECT_EQ(run.exitCode, 3) << run.err;
-  EXPECT_NE(run.err.find("cancelled"), std::string::npos);
-  EXPECT_FALSE(fs::exists(out));
-  EXPECT_EQ(Files(), std::vector<std::string>{"big.ppm"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(orvhost::DecodeImageFile(out.string()).width, 3000);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"big.ppm", "out.png"}));
 }
 
 // Small faults of the command line and of the program's surroundings.
@@ -540,15 +556,15 @@ TEST_F(CommandLine, AFullDiskIsAnErrorThatLeavesTheOldOutput) {
   ::umount(disk.c_str());
 }
 
-// SIGTERM while the output is written and SIGHUP while the picture is
-// rendered end the program and leave the folder as it was.
+// SIGTERM and SIGKILL while the output is written and SIGHUP while the
+// picture is rendered end the program and leave the folder as it was.
 TEST_F(CommandLine, TerminatingSignalsLeaveTheFolderAsItWas) {
   WritePnm(dir / "big.ppm", 3000, 2000);
   WriteBytes(dir / "out.png", "keep me");
   struct Case {
     int signal;
-    const char* waitFor;                          // on stderr
-  } cases[] = {{SIGTERM, "50%"}, {SIGHUP, "%"}};  // the file is being written while the tiles arrive
+    const char* waitFor;                                            // on stderr
+  } cases[] = {{SIGTERM, "50%"}, {SIGKILL, "50%"}, {SIGHUP, "%"}};  // the file is written while tiles arrive
   for (const Case& c : cases) {
     Program program({OrvellinePath(), "--progress", (dir / "big.ppm").string(), (dir / "out.png").string()}, kHeadless);
     ASSERT_TRUE(program.WaitForError(c.waitFor));
