@@ -2,6 +2,7 @@
 // application does, and writes the result.
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -113,6 +114,11 @@ struct Exit {
 [[noreturn]] void Fail(const std::string& subject, const std::string& message) {
   std::cerr << Me() << ": " << (subject.empty() ? "" : subject + ": ") << message << "\n";
   throw Exit{kExitError};
+}
+
+// A failure's text; memory running short says so, with what was needed where known.
+std::string Why(const std::exception& failure, std::uint64_t neededBytes = 0) {
+  return MemoryRanShort(failure) ? MemoryShortText(neededBytes) : failure.what();
 }
 
 [[noreturn]] void FailUsage(const std::string& message) {
@@ -284,7 +290,7 @@ Picture OpenPicture(const CommandLine& line, std::uint64_t memoryBudget, const O
     // What the decoder freed in the heap goes back before the plug-in builds its pyramid.
     ::malloc_trim(0);
   } catch (const std::exception& e) {
-    Fail(line.input, e.what());
+    Fail(line.input, Why(e));
   }
   return picture;
 }
@@ -307,8 +313,9 @@ void PassSettings(const CommandLine& line) {
 // rows once complete. Every way out of the run stops the writer first.
 class StreamedOutput {
  public:
-  StreamedOutput(const Picture& picture, const OutputFormat& format, OutputFile& output)
+  StreamedOutput(const Picture& picture, const OutputFormat& format, OutputFile& output, std::uint64_t neededBytes)
       : output_(output),
+        neededBytes_(neededBytes),
         encoded_(picture.document.Width(), picture.document.Height(), picture.document.Depth(), format),
         writer_([this, &picture, format] {
           try {
@@ -335,12 +342,13 @@ class StreamedOutput {
     } catch (const std::exception& e) {
       // A failed write explains itself better than the encoder that met it.
       const std::string cause = output_.WriteError();
-      Fail(name, cause.empty() ? e.what() : "cannot write: " + cause);
+      Fail(name, (cause.empty() ? Why(e, neededBytes_) : "cannot write: " + cause) + "; nothing written");
     }
   }
 
  private:
   OutputFile& output_;
+  std::uint64_t neededBytes_;
   EncodedImage encoded_;
   std::exception_ptr failure_;
   std::thread writer_;
@@ -372,6 +380,43 @@ class ProgressBar {
   int shown_ = -1;
 };
 
+// The plug-in reports a failed render with "exception." on standard output,
+// where a picture may be going (OUTPUT /dev/stdout). That output is held aside
+// during the run and anything else it holds goes out afterwards; the host's
+// own line says what failed.
+class HeldStdout {
+ public:
+  HeldStdout() {
+    std::cout.flush();
+    std::fflush(stdout);
+    held_ = ::memfd_create("orvelline-stdout", MFD_CLOEXEC);
+    saved_ = held_ >= 0 ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3) : -1;
+    if (saved_ >= 0 && ::dup2(held_, STDOUT_FILENO) < 0) Close(saved_);
+  }
+  ~HeldStdout() {
+    if (saved_ >= 0) {
+      std::cout.flush();
+      std::fflush(stdout);
+      ::dup2(saved_, STDOUT_FILENO);
+      Close(saved_);
+      std::string text(static_cast<size_t>(std::max<off_t>(::lseek(held_, 0, SEEK_END), 0)), '\0');
+      if (::pread(held_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) text.clear();
+      for (size_t at; (at = text.find("exception.\n")) != std::string::npos;) text.erase(at, 11);
+      std::cout << text << std::flush;
+    }
+    Close(held_);
+  }
+  HeldStdout(const HeldStdout&) = delete;
+  HeldStdout& operator=(const HeldStdout&) = delete;
+
+ private:
+  static void Close(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  int held_ = -1, saved_ = -1;
+};
+
 // Runs the filter on the document, its result going into `encoded`.
 RunOutcome Render(const CommandLine& line, const PluginLibrary& plugin, const Document& document,
                   EncodedImage& encoded) {
@@ -385,13 +430,24 @@ RunOutcome Render(const CommandLine& line, const PluginLibrary& plugin, const Do
 
   gRunningHost = &host;
   if (line.mode == RunMode::Replay && line.dialogDuringReplay) host.SupplyDescriptor(kOrvDialogDisplay);
-  const RunOutcome outcome = InvokeFilter(plugin.Entries(), host, line.mode);
+  RunOutcome outcome;
+  {
+    HeldStdout held;
+    outcome = InvokeFilter(plugin.Entries(), host, line.mode);
+  }
   gRunningHost = nullptr;
   progress.End();
   return outcome;
 }
 
-void RefuseFailedRender(const RunOutcome& outcome, const CommandLine& line) {
+// Roughly what the run takes: the document and what the render and the encoder add.
+std::uint64_t RunBytes(const Document& document, const OutputFormat& format, const CommandLine& line) {
+  const RunMemory run = RunMemoryFor(format, document.Depth(), NeedsFileLibrary(format) || !line.input.empty());
+  const std::uint64_t pixels = std::uint64_t(document.Width()) * document.Height();
+  return run.fixedBytes + pixels * (run.bytesPerPixel + 3 * std::uint64_t(document.Depth() / 8));
+}
+
+void RefuseFailedRender(const RunOutcome& outcome, const CommandLine& line, std::uint64_t neededBytes) {
   const std::string& output = line.output;
   if (outcome.result == orv::kResultCancelled) {
     std::cerr << Me() << ": cancelled; " << output << " was not written\n";
@@ -404,6 +460,8 @@ void RefuseFailedRender(const RunOutcome& outcome, const CommandLine& line) {
                                 : "the settings file",
          "cannot be read as a settings file (a run without dialog does not guess); " + output + " was not written");
   }
+  if (outcome.result == orv::kResultOutOfMemory)
+    Fail(output, "the render stopped, " + MemoryShortText(neededBytes) + "; nothing written");
   if (outcome.result != 0)
     Fail(output, "the plug-in failed (result " + std::to_string(outcome.result) + "); nothing written");
 }
@@ -412,8 +470,11 @@ void RefuseFailedRender(const RunOutcome& outcome, const CommandLine& line) {
 
 int main(int argc, char** argv) {
   PrepareProcess();
+  std::string output;        // once known
+  std::uint64_t needed = 0;  // bytes, once known
   try {
     const CommandLine line = ParseOrAnswer(argc, argv);
+    output = line.output;
     SayInterrupted(line.output);
     const std::uint64_t memoryBudget = MemoryBudget(line);
     RefuseToPaintOverALonePicture(line);
@@ -428,11 +489,17 @@ int main(int argc, char** argv) {
     framed.frame = picture.frame;
     framed.metadata = picture.metadata;
     framed.metadata.push_back({"Software", 's', "orvelline " ORV_VERSION, {}});
-    StreamedOutput written(picture, framed, *output);
-    RefuseFailedRender(Render(line, *plugin, picture.document, written.Encoded()), line);
+    needed = RunBytes(picture.document, format, line);
+    StreamedOutput written(picture, framed, *output, needed);
+    RefuseFailedRender(Render(line, *plugin, picture.document, written.Encoded()), line, needed);
     written.Commit(line.output);
     return kExitSuccess;
   } catch (const Exit& exit) {
     return exit.code;
+  } catch (const std::exception& e) {
+    // Whatever no step above explains (a thread that cannot start, say) is still one line.
+    std::cerr << Me() << ": " << (output.empty() ? "" : output + ": ") << Why(e, needed)
+              << (output.empty() ? "" : "; nothing written") << "\n";
+    return kExitError;
   }
 }

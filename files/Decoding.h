@@ -37,6 +37,10 @@ class RowSink {
   ImageMetadata metadata;  // as well
   /// What the file says of its colour; set by the reader before Start.
   DeclaredColour colour;
+  /// Whether the file's colour is multiplied by its alpha (OpenEXR's always
+  /// is); set by the reader before Start. The sink divides it out, so the
+  /// operators see the colour of the surface and not its coverage.
+  bool premultiplied = false;
 
   /// `halfRows`: the colour comes as half floats through PutHalf (only when KeepsHalf()).
   /// Starting again (a reader that gave up) forgets what came before.
@@ -57,6 +61,11 @@ class RowSink {
   /// Row y: three values a pixel (code values, or linear floats) and the alpha or null.
   void Put(int y, const float* rgb, const float* rowAlpha) {
     TakeAlpha(y, rowAlpha);
+    if (premultiplied && Covered(rowAlpha)) {
+      straight_.assign(rgb, rgb + size_t(width_) * 3);
+      Unpremultiply(straight_.data(), rowAlpha);
+      rgb = straight_.data();
+    }
     if (conversion_) {
       conversion_->Convert(rgb, converted_.data(), width_);
       rgb = converted_.data();
@@ -65,11 +74,17 @@ class RowSink {
   }
   /// The same for a half-float file's colour, as stored.
   void PutHalf(int y, const Imath::half* rgb, const float* rowAlpha) {
-    TakeAlpha(y, rowAlpha);
-    if (!conversion_) return PutHalfColour(y, rgb);
+    if (!conversion_ && !(premultiplied && Covered(rowAlpha))) {
+      TakeAlpha(y, rowAlpha);
+      return PutHalfColour(y, rgb);
+    }
     std::vector<float> wide(rgb, rgb + size_t(width_) * 3);
-    conversion_->Convert(wide.data(), converted_.data(), width_);
-    PutColour(y, converted_.data());
+    if (conversion_) return Put(y, wide.data(), rowAlpha);
+    // Kept as half floats: divided, then stored at the file's precision.
+    TakeAlpha(y, rowAlpha);
+    Unpremultiply(wide.data(), rowAlpha);
+    const std::vector<Imath::half> straight(wide.begin(), wide.end());
+    PutHalfColour(y, straight.data());
   }
   /// Whether the sink holds a half-float file's colour as it is stored.
   virtual bool KeepsHalf() const { return false; }
@@ -88,6 +103,15 @@ class RowSink {
     const long double need =
         runFixedBytes + pixels * (StoredBytesPerPixel(isFloat, bits, halfRows) + (withAlpha ? 4 : 0)) + run;
     CheckNeed(width, height, need, budget);
+  }
+  /// What the decoded picture takes once started (0 before).
+  std::uint64_t PictureBytes() const {
+    return std::uint64_t(width_) * height_ *
+           (StoredBytesPerPixel(isFloat_, bits_, halfRows_) + (alpha.empty() ? 0 : 4));
+  }
+  /// What the whole run takes with the picture, as CheckMemory counts it (0 before Start).
+  std::uint64_t RunBytes() const {
+    return width_ ? PictureBytes() + std::uint64_t(width_) * height_ * runBytesPerPixel + runFixedBytes : 0;
   }
   void Finish() {
     if (alpha.empty()) return;
@@ -113,7 +137,21 @@ class RowSink {
     for (int x = 0; x < width_; ++x)
       opaque_ = opaque_ && rowAlpha[x] == 1.0f, invisible_ = invisible_ && rowAlpha[x] == 0.0f;
   }
+  // Whether a row of alpha covers a pixel partly (only then is there something to divide).
+  bool Covered(const float* rowAlpha) const {
+    if (!rowAlpha) return false;
+    for (int x = 0; x < width_; ++x)
+      if (rowAlpha[x] > 0.0f && rowAlpha[x] != 1.0f) return true;
+    return false;
+  }
+  // Where alpha is 0 the colour stays: light with no coverage, as renderers emit it.
+  void Unpremultiply(float* rgb, const float* rowAlpha) const {
+    for (int x = 0; x < width_; ++x)
+      if (const float a = rowAlpha[x]; a > 0.0f && a != 1.0f)
+        for (int k = 0; k < 3; ++k) rgb[3 * size_t(x) + k] /= a;
+  }
   bool opaque_ = true, invisible_ = true;
+  std::vector<float> straight_;
   std::shared_ptr<const InputColour> conversion_;
   std::vector<float> converted_;
 };

@@ -312,6 +312,7 @@ ExrScanlines DecodeExrScanlines(const std::string& path, std::uint64_t budget, R
   sink.CheckMemory(layout.width, layout.height, true, 32, halfRows, layout.withAlpha,
                    std::uint64_t(held) * layout.width * (channels * (halfRows ? 2 : 4) + sizeof(float)), budget);
   sink.colour = ExrColour(file.Context());
+  sink.premultiplied = true;  // as every OpenEXR file
   sink.Start(layout.width, layout.height, true, 32, layout.withAlpha, halfRows);
   sink.frame = layout.frame;
   ReadMetadata(file.Context(), sink.metadata);

@@ -50,6 +50,13 @@ constexpr std::uint64_t kMinimumMemoryBudget = std::uint64_t(1) << 30;
 /// that cannot be read.
 std::uint64_t MachineMemoryBudget();
 
+/// Whether a failure is memory running short (of the machine or of a ulimit):
+/// a failed allocation, or a thread that could not get its stack.
+bool MemoryRanShort(const std::exception& failure);
+/// "memory is short (…)" with what was needed, where known (0: not known),
+/// and the limit the process runs under, where one is set.
+std::string MemoryShortText(std::uint64_t neededBytes);
+
 /// What a run takes besides the decoded picture (see RowSink::CheckMemory).
 struct RunMemory {
   std::uint64_t bytesPerPixel = 0;

@@ -3,17 +3,20 @@
 #include <Imath/half.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <system_error>
 
 #include "files/Decoding.h"
 #include "files/ExrScanlineReading.h"
@@ -151,6 +154,22 @@ void CheckNeed(std::uint64_t width, std::uint64_t height, long double need, std:
                          " (raise it with --memory-budget)");
 }
 
+bool MemoryRanShort(const std::exception& failure) {
+  if (dynamic_cast<const std::bad_alloc*>(&failure)) return true;
+  const auto* system = dynamic_cast<const std::system_error*>(&failure);
+  return system && (system->code().value() == EAGAIN || system->code().value() == ENOMEM);
+}
+
+std::string MemoryShortText(std::uint64_t neededBytes) {
+  std::string known;
+  if (neededBytes) known = "the run needs about " + MemorySizeText(neededBytes);
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    known += std::string(known.empty() ? "" : "; ") + "ulimit -v allows " + MemorySizeText(limit.rlim_cur) +
+             " of address space";
+  return "memory is short" + (known.empty() ? "" : " (" + known + ")");
+}
+
 std::uint64_t MachineMemoryBudget() {
   std::ifstream meminfo("/proc/meminfo");
   std::string key;
@@ -215,15 +234,21 @@ namespace {
 
 // Runs `decode` with every failure of a decoder library told in one line.
 template <class Decode>
-void OneLineFailures(const std::string& path, Decode decode) {
+void OneLineFailures(const std::string& path, const RowSink& sink, Decode decode) {
   try {
     decode();
-  } catch (const std::bad_alloc&) {
-    throw ImageFileError("damaged file (it asks for more memory than an image of its kind can need)");
   } catch (const ImageFileError&) {
     throw;
   } catch (const std::exception& e) {
-    throw ImageFileError("damaged file: " + OneLine(e.what(), path));
+    if (!MemoryRanShort(e)) throw ImageFileError("damaged file: " + OneLine(e.what(), path));
+    // Short of memory, or a file asking for more than its picture needs:
+    // memory for the picture itself tells the two apart.
+    const std::uint64_t picture = std::max<std::uint64_t>(sink.PictureBytes(), 64 << 20);
+    if (void* room = std::malloc(picture)) {
+      std::free(room);
+      throw ImageFileError("damaged file (it asks for more memory than an image of its kind can need)");
+    }
+    throw ImageFileError(MemoryShortText(sink.RunBytes()));
   }
 }
 
@@ -236,7 +261,7 @@ void DecodeInto(const std::string& path, std::uint64_t memoryBudget, RowSink& si
   if (::access(path.c_str(), R_OK) != 0) throw ImageFileError(ErrorText(errno));
   const FileFormat* announced = FormatAnnouncedBy(ReadStart(path, 4));
   ExrScanlines plain = ExrScanlines::NotPlain;
-  OneLineFailures(path, [&] {
+  OneLineFailures(path, sink, [&] {
     if (announced && announced->ownReader) plain = DecodeExrScanlines(path, memoryBudget, sink);
   });
   if (plain != ExrScanlines::Decoded) {
@@ -251,7 +276,7 @@ void DecodeInto(const std::string& path, std::uint64_t memoryBudget, RowSink& si
     }
     StderrCapture capture;
     [[maybe_unused]] DecoderLeaksIgnored leaks;
-    OneLineFailures(path, [&] {
+    OneLineFailures(path, sink, [&] {
       general->decode(path, memoryBudget, sink);
       if (const std::string complaint = capture.Complaint(); !complaint.empty())
         throw ImageFileError("damaged file: " + complaint);

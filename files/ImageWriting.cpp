@@ -89,12 +89,19 @@ void EncodeRow(const Document& document, int y, int channels, bool dither, T* ou
   }
 }
 
-// The fourth sample of each of `width` RGBA pixels from the alpha values.
+// OpenEXR holds colour multiplied by alpha; every other format that holds
+// alpha takes it straight (TIFF is told so in its ExtraSamples).
+bool PremultipliedIn(const OutputFormat& format) { return format.fileType == "openexr"; }
+
+// The fourth sample of each of `width` RGBA pixels from the alpha values, the
+// colour multiplied by it where the format is premultiplied (float samples).
 template <class T>
-void PutAlpha(const float* a, int width, T* row) {
+void PutAlpha(const float* a, int width, bool premultiply, T* row) {
   for (int x = 0; x < width; ++x) {
     if constexpr (std::is_floating_point<T>::value) {
       row[x * 4 + 3] = a[x];
+      if (premultiply)
+        for (int k = 0; k < 3; ++k) row[x * 4 + k] *= a[x];
     } else {
       const float unit = std::clamp(std::isnan(a[x]) ? 0.0f : a[x], 0.0f, 1.0f);
       row[x * 4 + 3] = sizeof(T) == 1 ? static_cast<T>(std::lround(unit * 255.0f)) : Code16FromUnit(unit);
@@ -103,8 +110,8 @@ void PutAlpha(const float* a, int width, T* row) {
 }
 
 template <class T>
-void FillBand(const Document& document, const std::vector<float>& alpha, int channels, bool dither, int top, int rows,
-              std::vector<T>& band) {
+void FillBand(const Document& document, const std::vector<float>& alpha, int channels, bool premultiply, bool dither,
+              int top, int rows, std::vector<T>& band) {
   const int width = document.Width();
   band.resize(size_t(width) * rows * channels);
   for (int j = 0; j < rows; ++j) {
@@ -119,17 +126,18 @@ void FillBand(const Document& document, const std::vector<float>& alpha, int cha
       default:
         EncodeRow<T, float>(document, top + j, channels, dither, row);
     }
-    if (channels == 4) PutAlpha(alpha.data() + size_t(top + j) * width, width, row);
+    if (channels == 4) PutAlpha(alpha.data() + size_t(top + j) * width, width, premultiply, row);
   }
 }
 
 // `put(top, rows, samples)` takes each band.
 template <class T, class Put>
-bool WriteBands(const Document& document, const std::vector<float>& alpha, int channels, bool dither, Put put) {
+bool WriteBands(const Document& document, const std::vector<float>& alpha, int channels, bool premultiply, bool dither,
+                Put put) {
   std::vector<T> band;
   for (int top = 0; top < document.Height(); top += kBandRows) {
     const int rows = std::min(kBandRows, document.Height() - top);
-    FillBand(document, alpha, channels, dither, top, rows, band);
+    FillBand(document, alpha, channels, premultiply, dither, top, rows, band);
     if (!put(top, rows, band.data())) return false;
   }
   return true;
@@ -165,7 +173,7 @@ void ConvertRow(const EncodedImage& image, int y, int channels, T* out) {
 // `put(top, rows, samples)` takes each band.
 template <class T, class Put>
 bool WriteEncodedBands(const EncodedImage& image, EncodedImage* streamed, const std::vector<float>& alpha, int channels,
-                       Put put) {
+                       bool premultiply, Put put) {
   const int width = image.Width();
   std::vector<T> band;
   for (int top = 0; top < image.Height(); top += kBandRows) {
@@ -182,7 +190,7 @@ bool WriteEncodedBands(const EncodedImage& image, EncodedImage* streamed, const 
           for (int x = 0; x < width; ++x) row[size_t(x) * channels + k] = in[x];
         }
       }
-      if (channels == 4) PutAlpha(alpha.data() + size_t(top + j) * width, width, row);
+      if (channels == 4) PutAlpha(alpha.data() + size_t(top + j) * width, width, premultiply, row);
     }
     if (streamed) streamed->Release(top, top + rows);
     if (!put(top, rows, band.data())) return false;
@@ -313,7 +321,8 @@ void WriteDocument(const Document& document, const std::vector<float>& alpha, co
   const int channels = format.holdsAlpha && !alpha.empty() ? 4 : 3;
   WriteFile(document.Width(), document.Height(), channels, FileSampleBytes(format, document.Depth()), format, sink,
             name, [&](const auto& put, auto sample) {
-              return WriteBands<decltype(sample)>(document, alpha, channels, format.dither, put);
+              return WriteBands<decltype(sample)>(document, alpha, channels, PremultipliedIn(format), format.dither,
+                                                  put);
             });
 }
 
@@ -403,7 +412,8 @@ void WriteEncodedImage(const EncodedImage& image, EncodedImage* streamed, const 
   const int channels = format.holdsAlpha && !alpha.empty() ? 4 : 3;
   WriteFile(image.Width(), image.Height(), channels, image.WrittenSampleBytes(), format, sink, name,
             [&](const auto& put, auto sample) {
-              return WriteEncodedBands<decltype(sample)>(image, streamed, alpha, channels, put);
+              return WriteEncodedBands<decltype(sample)>(image, streamed, alpha, channels, PremultipliedIn(format),
+                                                         put);
             });
 }
 

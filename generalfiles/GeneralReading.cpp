@@ -213,6 +213,7 @@ void DecodeLuminanceChroma(const std::string& path, std::uint64_t budget, RowSin
     }
     if (Imf::hasAdoptedNeutral(file.header()))
       sink.colour.adoptedNeutral = {Imf::adoptedNeutral(file.header()).x, Imf::adoptedNeutral(file.header()).y};
+    sink.premultiplied = true;  // as every OpenEXR file
     sink.Start(static_cast<int>(width), static_cast<int>(height), true, 32, withAlpha);
     std::vector<float> rgb(size_t(width) * 3), alpha(withAlpha ? width : 0);
     for (std::int64_t y = 0; y < height; ++y) {
@@ -384,6 +385,8 @@ void GeneralDecode(const std::string& path, std::uint64_t budget, RowSink& sink)
     sink.note += "; the file has no default RGB";
   }
   sink.colour = DeclaredIn(path, *in, header);
+  // Asked to keep alpha as stored, the library marks the files that store it straight.
+  sink.premultiplied = withAlpha && header.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0;
   sink.Start(width, height, isFloat, bits, withAlpha, halfRows);
   if (orientation == 1 && header.full_width > 0 && header.full_height > 0 &&
       (header.x != header.full_x || header.y != header.full_y || header.width != header.full_width ||

@@ -100,7 +100,8 @@ class GeneralWriter : public BandWriter {
       header.attribute("chromaticities", TypeDesc(TypeDesc::FLOAT, 8), colour.Chromaticities().data());
     else if (format.fileType == "tiff" || format.fileType == "jpeg" || format.fileType == "png")
       header.attribute("ICCProfile", TypeDesc(TypeDesc::UINT8, int(colour.Icc().size())), colour.Icc().data());
-    header.attribute("oiio:UnassociatedAlpha", 1);  // alpha goes out as it came in
+    // Colour goes out straight but for OpenEXR (premultiplied by ImageWriting); TIFF says so in ExtraSamples.
+    header.attribute("oiio:UnassociatedAlpha", format.fileType == "openexr" ? 0 : 1);
     header.attribute("Software", "orvelline");
     // The OpenEXR and TIFF writers stamp a DateTime that is missing with the
     // time of the run; one that is no text they leave out (and would only

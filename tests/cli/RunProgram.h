@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,9 +25,10 @@ struct ProgramRun {
 
 /// How the program is started beyond its arguments and environment.
 struct Launch {
-  std::string workingDirectory;  // empty: the test's own
-  std::string stdoutFile;        // stdout goes to this file instead of being captured
-  std::vector<int> closed;       // standard descriptors the program starts without
+  std::string workingDirectory;    // empty: the test's own
+  std::string stdoutFile;          // stdout goes to this file instead of being captured
+  std::vector<int> closed;         // standard descriptors the program starts without
+  std::uint64_t addressSpace = 0;  // bytes the program may map (ulimit -v); 0: no limit
 };
 
 class Program {
@@ -51,6 +54,10 @@ class Program {
       }
       if (!launch.workingDirectory.empty() && ::chdir(launch.workingDirectory.c_str()) != 0) ::_exit(126);
       for (int fd : launch.closed) ::close(fd);
+      if (launch.addressSpace) {
+        const rlimit limit{launch.addressSpace, launch.addressSpace};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+      }
       for (const auto& [name, value] : environment) {
         if (value.empty())
           ::unsetenv(name.c_str());

@@ -439,6 +439,36 @@ TEST_F(CommandLine, AClosedProgressPipeStillGivesThePicture) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"big.ppm", "out.png"}));
 }
 
+// Short of memory at any step (loading the file library, reading, rendering,
+// encoding) the run ends with one line that says so, exit 1 and no file.
+TEST_F(CommandLine, ShortOfMemoryIsOneLineAndLeavesNothing) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit here";
+#endif
+  WritePnm(dir / "in.ppm", 2400, 1600);
+  const fs::path out = dir / "out.tif";
+  int refused = 0;
+  for (std::uint64_t mib = 100; mib <= 900; mib += 50) {
+    Launch launch;
+    launch.addressSpace = mib << 20;
+    const ProgramRun run = RunOrvelline({"-q", (dir / "in.ppm").string(), out.string()}, kHeadless, launch);
+    const std::string limit = std::to_string(mib) + " MiB: ";
+    if (run.exitCode == 0) {
+      EXPECT_TRUE(fs::exists(out)) << limit << run.err;
+      fs::remove(out);
+      continue;
+    }
+    ++refused;
+    EXPECT_EQ(run.exitCode, 1) << limit << run.err;
+    EXPECT_EQ(CountLines(run.err), 1) << limit << run.err;
+    EXPECT_NE(run.err.find("memory is short"), std::string::npos) << limit << run.err;
+    EXPECT_EQ(run.err.find("damaged"), std::string::npos) << limit << run.err;
+    EXPECT_EQ(run.out, "") << limit;
+    EXPECT_EQ(Files(), std::vector<std::string>{"in.ppm"}) << limit;
+  }
+  EXPECT_GT(refused, 0) << "some limit is too short for the run";
+}
+
 // Small faults of the command line and of the program's surroundings.
 TEST_F(CommandLine, StartsSoundlyWhereverItIsStarted) {
   WritePnm(dir / "in.ppm", 16, 16);

@@ -241,3 +241,69 @@ TEST_F(WrittenFiles, MetadataTravelsFromTheInputToTheOutput) {
       EXPECT_EQ(header.find_attribute(name), nullptr) << name;
   }
 }
+
+namespace {
+
+// A 64 × 48 OpenEXR scene; its right half covered by `coverage` (colour
+// premultiplied, as OpenEXR holds it).
+void WriteCoveredExr(const fs::path& path, float coverage) {
+  const int width = 64, height = 48;
+  std::vector<Imf::Rgba> pixels(size_t(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const float light = 0.02f * std::exp2(0.2f * x) * (1.0f + 0.01f * y);
+      const float a = x >= width / 2 ? coverage : 1.0f;
+      pixels[size_t(y) * width + x] = Imf::Rgba(light * a, 0.6f * light * a, 0.3f * light * a, a);
+    }
+  Imf::RgbaOutputFile file(path.c_str(), width, height, Imf::WRITE_RGBA);
+  file.setFrameBuffer(pixels.data(), 1, width);
+  file.writePixels(height);
+}
+
+// Samples as the file stores them (alpha not applied), as floats.
+std::vector<float> StoredSamples(const fs::path& path, int* unassociated = nullptr) {
+  orvhost::FileHeader config;
+  config.attribute("oiio:UnassociatedAlpha", 1);
+  auto in = OIIO::ImageInput::open(path.string(), &config);
+  EXPECT_TRUE(in) << path;
+  if (!in) return {};
+  const OIIO::ImageSpec& spec = in->spec();
+  if (unassociated) *unassociated = spec.get_int_attribute("oiio:UnassociatedAlpha", 0);
+  std::vector<float> samples(size_t(spec.width) * spec.height * spec.nchannels);
+  EXPECT_TRUE(in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::FLOAT, samples.data()));
+  return samples;
+}
+
+}  // namespace
+
+// A quarter-covered area of a premultiplied OpenEXR file is tone-mapped as the
+// same scene uncovered, and each output holds it as its format expects:
+// straight in PNG and TIFF (the TIFF says so), multiplied again in OpenEXR.
+TEST_F(WrittenFiles, PremultipliedAlphaIsTakenAndGivenAsEachFormatHoldsIt) {
+  const fs::path opaque = dir / "opaque-in.exr", covered = dir / "covered-in.exr";
+  WriteCoveredExr(opaque, 1.0f);
+  WriteCoveredExr(covered, 0.25f);
+  for (const char* extension : {".png", ".tif", ".exr"}) {
+    SCOPED_TRACE(extension);
+    const std::vector<float> plain = StoredSamples(Run(opaque, std::string("opaque") + extension));
+    int unassociated = 0;
+    const std::vector<float> taken = StoredSamples(Run(covered, std::string("covered") + extension), &unassociated);
+    ASSERT_EQ(taken.size(), size_t(64) * 48 * 4) << "the alpha is kept";
+    ASSERT_EQ(plain.size(), size_t(64) * 48 * 3) << "an opaque picture gets no alpha";
+    const bool exr = std::string(extension) == ".exr";
+    if (!exr) {
+      EXPECT_EQ(unassociated, 1) << "the file says its alpha is straight";
+    }
+    double worst = 0.0;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 32; x < 64; ++x)
+        for (int k = 0; k < 3; ++k) {
+          const float a = taken[(size_t(y) * 64 + x) * 4 + 3];
+          ASSERT_NEAR(a, 0.25f, 0.5f / 255);
+          const float colour = taken[(size_t(y) * 64 + x) * 4 + k] / (exr ? a : 1.0f);
+          const float expected = plain[(size_t(y) * 64 + x) * 3 + k];
+          worst = std::max(worst, std::fabs(double(colour) - expected) / std::max(expected, 1.0f / 255));
+        }
+    EXPECT_LT(worst, 0.02) << "largest relative difference from the uncovered scene";
+  }
+}

@@ -408,12 +408,15 @@ TEST_F(ImageFiles, OpenExrScanlinesArriveWholeInEveryCompression) {
     bool exact = true;
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
+        // The colour arrives straight: divided by the alpha the file multiplied it by.
+        const float a = c.alpha ? (x + y) % 5 / 4.0f : 1.0f;
         for (int k = 0; k < 3; ++k) {
           const float got = image.rgb[(size_t(y) * width + x) * 3 + k];
+          const float stored = value(x, y, k), expected = a > 0.0f ? stored / a : stored;
           if (lossy)
-            ASSERT_NEAR(got, value(x, y, k), 0.03f * value(x, y, k) + 0.002f) << x << ", " << y;
+            ASSERT_NEAR(got, expected, 0.03f * expected + 0.002f) << x << ", " << y;
           else
-            exact = exact && got == value(x, y, k);
+            exact = exact && got == expected;
         }
         if (c.alpha) exact = exact && image.alpha[size_t(y) * width + x] == (x + y) % 5 / 4.0f;
       }
