@@ -2,13 +2,21 @@
 
 #include "TApplication.h"
 #include "TCanvas.h"
+#include "TEnv.h"
 #include "TGFltk.h"
+#include "platform/DataFolder.h"
+
+#include <string>
 
 OrvRootStartup::OrvRootStartup() {
    if (!gApplication) {
       new TApplication("RootApp", nullptr, nullptr, nullptr, 0); // becomes gApplication
       TVirtualX::Instance() = new TGFltk("Fltk", "ROOT interface to Fltk");
       gPtr2VirtualX = nullptr;
+      // An installed tree keeps the font links in its data folder, wherever it was moved.
+      const std::string fonts =
+          std::string(gEnv->GetValue("Root.TTFontPath", "")) + ":" + orv::DataFolder() + "/orvelline/fonts";
+      gEnv->SetValue("Root.TTFontPath", fonts.c_str());
    }
    fCanvas = new TCanvas("myCanvas", 10, 10, 0);
 }
