@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -105,13 +107,17 @@ int Answer(const std::string& text) {
   return kExitError;
 }
 
-// Ends the run with an exit code, its message already said.
+// Ends the run, or in a batch the file, with an exit code, its message already said.
 struct Exit {
   int code;
+  bool endsBatch = false;  // the next files would fail alike
 };
 
+// A batch's "[2/5] " before each message of a file.
+std::string gFilePlace;
+
 [[noreturn]] void Fail(const std::string& subject, const std::string& message) {
-  std::cerr << Me() << ": " << (subject.empty() ? "" : subject + ": ") << message << "\n";
+  std::cerr << Me() << ": " << gFilePlace << (subject.empty() ? "" : subject + ": ") << message << "\n";
   throw Exit{kExitError};
 }
 
@@ -346,41 +352,55 @@ class StreamedOutput {
   std::thread writer_;
 };
 
-// A progress bar on stderr, fed by the plug-in's channel writes.
+// Which file of how many a render is; a run of one file is the first of one.
+struct BatchPlace {
+  int index = 0;
+  int count = 1;
+};
+
+// A progress bar on stderr, fed by the plug-in's channel writes; in a batch
+// it shows the whole batch and makes way for the line each file ends with.
 class ProgressBar {
  public:
-  ProgressBar(bool enabled, const Document& document) : enabled_(enabled), count_(document) {}
+  ProgressBar(bool enabled, const Document& document, BatchPlace place)
+      : enabled_(enabled), count_(document), place_(place) {}
   void Add(const OrvRect32& rect) {
     if (!enabled_) return;
     count_.Add(rect);
-    const int percent = static_cast<int>(100.0 * count_.Done() / count_.Total());
+    const double done = (place_.index + double(count_.Done()) / count_.Total()) / place_.count;
+    const int percent = static_cast<int>(100.0 * done);
     if (percent == shown_) return;
     shown_ = percent;
     const int filled = percent * 30 / 100;
-    std::fprintf(stderr, "\r%s: [%.*s%*s] %3d%%", Me(), filled, "##############################", 30 - filled, "",
-                 percent);
+    std::fprintf(stderr, "\r%s: %s[%.*s%*s] %3d%%", Me(), gFilePlace.c_str(), filled, "##############################",
+                 30 - filled, "", percent);
     // Nobody reads a closed stderr any more.
     if (std::fflush(stderr) != 0 || std::ferror(stderr)) enabled_ = false;
   }
   void End() {
-    if (enabled_ && shown_ >= 0) std::fputc('\n', stderr);
+    if (!enabled_ || shown_ < 0) return;
+    if (place_.count == 1)
+      std::fputc('\n', stderr);
+    else
+      std::fprintf(stderr, "\r%*s\r", 60 + int(std::strlen(Me()) + gFilePlace.size()), "");
   }
 
  private:
   bool enabled_;
   ProgressCount count_;
+  BatchPlace place_;
   int shown_ = -1;
 };
 
 // Runs the filter on the document, its result going into `encoded`.
-RunOutcome Render(const CommandLine& line, const PluginLibrary& plugin, const Document& document,
-                  EncodedImage& encoded) {
+RunOutcome Render(const CommandLine& line, const PluginLibrary& plugin, const Document& document, EncodedImage& encoded,
+                  BatchPlace place) {
   HostOptions options;
   options.bigDocument = line.bigDocument;
   options.encodedOutput = &encoded;
   FilterHost host(document, options);
   if (!line.op.empty()) host.SupplyOperator(orv::OperatorCode(orv::OperatorIndex(line.op)));
-  ProgressBar progress(!line.quiet && (line.progress || ::isatty(STDERR_FILENO)), document);
+  ProgressBar progress(!line.quiet && (line.progress || ::isatty(STDERR_FILENO)), document, place);
   host.onWrite = [&progress](const OrvRect32& rect) { progress.Add(rect); };
 
   gRunningHost = &host;
@@ -394,18 +414,120 @@ RunOutcome Render(const CommandLine& line, const PluginLibrary& plugin, const Do
 void RefuseFailedRender(const RunOutcome& outcome, const CommandLine& line) {
   const std::string& output = line.output;
   if (outcome.result == orv::kResultCancelled) {
-    std::cerr << Me() << ": cancelled; " << output << " was not written\n";
-    throw Exit{kExitCancelled};
+    std::cerr << Me() << ": " << gFilePlace << "cancelled; " << output << " was not written\n";
+    throw Exit{kExitCancelled, true};
   }
-  if (outcome.result == orv::kResultUnreadableSettings) {
-    const char* named = std::getenv("ORVELLINE_SETTINGS");
-    Fail(!line.settings.empty() ? line.settings
-         : named                ? named
-                                : "the settings file",
-         "cannot be read as a settings file (a run without dialog does not guess); " + output + " was not written");
-  }
+  if (outcome.result == orv::kResultUnreadableSettings) try {
+      const char* named = std::getenv("ORVELLINE_SETTINGS");
+      Fail(!line.settings.empty() ? line.settings
+           : named                ? named
+                                  : "the settings file",
+           "cannot be read as a settings file (a run without dialog does not guess); " + output + " was not written");
+    } catch (Exit& exit) {
+      exit.endsBatch = true;
+      throw;
+    }
   if (outcome.result != 0)
     Fail(output, "the plug-in failed (result " + std::to_string(outcome.result) + "); nothing written");
+}
+
+// INPUT (or the sample scene) tone-mapped into OUTPUT: a run of one file and
+// every file of a batch go this way.
+void RenderFile(const CommandLine& line, const PluginLibrary& plugin, std::uint64_t memoryBudget, BatchPlace place) {
+  const OutputFormat format = ChooseOutputFormat(line);
+  const std::unique_ptr<OutputFile> output = OpenOutput(line.output);
+  const Picture picture = OpenPicture(line, memoryBudget, format);
+  PassSettings(line);
+  OutputFormat framed = format;
+  framed.frame = picture.frame;
+  framed.metadata = picture.metadata;
+  framed.metadata.push_back({"Software", 's', "orvelline " ORV_VERSION, {}});
+  StreamedOutput written(picture, framed, *output);
+  RefuseFailedRender(Render(line, plugin, picture.document, written.Encoded(), place), line);
+  written.Commit(line.output);
+}
+
+// -o FOLDER: an existing folder, or one to make when the name ends in '/'.
+void MakeBatchFolder(const std::string& folder) {
+  std::error_code error;
+  if (fs::is_directory(folder, error)) return;
+  if (fs::exists(folder, error)) FailUsage("-o " + folder + " is no folder");
+  if (folder.back() != '/') FailUsage("-o " + folder + ": no such folder (end the name with / to make it)");
+  fs::create_directories(folder, error);
+  if (error) Fail(folder, "cannot make the folder: " + error.message());
+}
+
+// Each input with the same settings into the folder, one after another with
+// every thread on each (a picture's render already keeps both cores busy, and
+// one at a time keeps the memory of one). A file that fails is said and
+// skipped; an output that exists is left alone without --overwrite.
+int RunBatch(const CommandLine& line, const PluginLibrary& plugin, std::uint64_t memoryBudget) {
+  const int count = static_cast<int>(line.inputs.size());
+  std::vector<CommandLine> files(line.inputs.size(), line);
+  for (int i = 0; i < count; ++i) {
+    files[i].input = line.inputs[i];
+    files[i].output = BatchOutputFor(line, line.inputs[i]);
+    RefuseSettingsThatAreNoSettings(files[i]);
+  }
+  MakeBatchFolder(line.outputFolder);
+  // What is wrong with the options for one output is wrong for all: said once, before any file.
+  CommandLine anyFile = files.front();
+  anyFile.input.clear();
+  ChooseOutputFormat(anyFile);
+  // Settings that are missing end the batch before the first file.
+  PassSettings(line);
+
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  const auto seconds = [](Clock::time_point since) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(Clock::now() - since).count());
+    return std::string(text);
+  };
+  int done = 0, failed = 0, skipped = 0, ended = kExitSuccess;
+  std::set<std::string> written;
+  for (int i = 0; i < count && ended == kExitSuccess; ++i) {
+    const CommandLine& file = files[i];
+    gFilePlace = "[" + std::to_string(i + 1) + "/" + std::to_string(count) + "] ";
+    SayInterrupted(file.output);
+    std::error_code error;
+    const std::string target = fs::weakly_canonical(file.output, error).string();
+    if (written.count(target)) {
+      std::cerr << Me() << ": " << gFilePlace << file.input << ": an earlier input was written to " << file.output
+                << " already; rename one of them\n";
+      ++failed;
+      continue;
+    }
+    const fs::file_type type = fs::symlink_status(file.output, error).type();
+    if (!line.overwrite && type != fs::file_type::not_found && type != fs::file_type::none) {
+      std::cerr << Me() << ": " << gFilePlace << file.input << ": skipped, " << file.output
+                << " exists (--overwrite replaces it)\n";
+      ++skipped;
+      continue;
+    }
+    const Clock::time_point fileStart = Clock::now();
+    try {
+      RenderFile(file, plugin, memoryBudget, {i, count});
+      written.insert(target);
+      ++done;
+      if (!line.quiet)
+        std::cerr << Me() << ": " << gFilePlace << file.input << " -> " << file.output << ", " << seconds(fileStart)
+                  << "\n";
+    } catch (const Exit& exit) {
+      ++failed;
+      if (exit.endsBatch) ended = exit.code;
+    } catch (const std::exception& e) {
+      std::cerr << Me() << ": " << gFilePlace << file.input << ": " << e.what() << "\n";
+      ++failed;
+    }
+  }
+  gFilePlace.clear();
+  const int untried = count - done - failed - skipped;
+  std::cerr << Me() << ": " << done << " done, " << failed << " failed, " << skipped << " skipped (output exists)";
+  if (untried) std::cerr << ", " << untried << " not tried";
+  std::cerr << " of " << count << (count == 1 ? " file in " : " files in ") << seconds(start) << "\n";
+  if (ended != kExitSuccess) return ended;
+  return done == count ? kExitSuccess : kExitError;
 }
 
 }  // namespace
@@ -416,21 +538,15 @@ int main(int argc, char** argv) {
     const CommandLine line = ParseOrAnswer(argc, argv);
     SayInterrupted(line.output);
     const std::uint64_t memoryBudget = MemoryBudget(line);
+    if (!line.outputFolder.empty()) {
+      const std::unique_ptr<PluginLibrary> plugin = LoadPlugin(line, argv[0]);
+      return RunBatch(line, *plugin, memoryBudget);
+    }
     RefuseToPaintOverALonePicture(line);
     RefuseSettingsThatAreNoSettings(line);
     const std::unique_ptr<PluginLibrary> plugin = LoadPlugin(line, argv[0]);
     if (line.about) return ShowAbout(*plugin);
-    const OutputFormat format = ChooseOutputFormat(line);
-    const std::unique_ptr<OutputFile> output = OpenOutput(line.output);
-    const Picture picture = OpenPicture(line, memoryBudget, format);
-    PassSettings(line);
-    OutputFormat framed = format;
-    framed.frame = picture.frame;
-    framed.metadata = picture.metadata;
-    framed.metadata.push_back({"Software", 's', "orvelline " ORV_VERSION, {}});
-    StreamedOutput written(picture, framed, *output);
-    RefuseFailedRender(Render(line, *plugin, picture.document, written.Encoded()), line);
-    written.Commit(line.output);
+    RenderFile(line, *plugin, memoryBudget, {});
     return kExitSuccess;
   } catch (const Exit& exit) {
     return exit.code;

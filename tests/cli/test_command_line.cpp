@@ -78,7 +78,7 @@ TEST_F(CommandLine, UsageErrorsExitWithTwoAndPointToHelp) {
       {"--depth"},
       {"a.exr", "b.exr", out},
       {"--dialog", "--no-dialog", out},
-      {"--operator", "receptor", out},
+      {"--operator", "receptors", out},
       {"--bits", "12", out},
       {"--bits", "16", (dir / "out.jpg").string()},
       {"--bits", "8", (dir / "out.exr").string()},
