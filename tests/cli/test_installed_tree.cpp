@@ -57,7 +57,9 @@ class InstalledTree : public ::testing::Test {
 TEST_F(InstalledTree, HoldsEverythingAUserRuns) {
   for (const char* file :
        {"bin/orvelline", "bin/hostprobe", "lib/orvelline/liborvplugin.so", "lib/orvelline/liborvgeneralfiles.so",
-        "share/locale/de/LC_MESSAGES/orvelline.mo", "share/doc/orvelline/README.md", "share/orvelline/fonts/arial.ttf"})
+        "share/locale/de/LC_MESSAGES/orvelline.mo", "share/doc/orvelline/README.md", "share/orvelline/fonts/arial.ttf",
+        "share/man/man1/orvelline.1.gz", "share/man/man1/hostprobe.1.gz", "share/bash-completion/completions/orvelline",
+        "share/applications/orvelline.desktop", "share/icons/hicolor/scalable/apps/orvelline.svg"})
     EXPECT_TRUE(fs::exists(prefix / file)) << file;
   if (fs::exists(fs::path(ORV_BINARY_DIR) / "gimp-plug-in/orvelline/orvelline")) {
     const fs::path gimp = prefix / "lib/gimp/2.0/plug-ins/orvelline";
