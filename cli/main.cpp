@@ -1,7 +1,10 @@
 // orvelline: runs the Orvelline filter plug-in on an image file, the way a host
 // application does, and writes the result.
+#include <OpenEXR/OpenEXRConfig.h>
 #include <fcntl.h>
+#include <lcms2.h>
 #include <malloc.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -140,6 +143,16 @@ void PrepareProcess() {
   InstallSignalHandlers();
 }
 
+// The program's version and those of the libraries it works with: the ones it
+// links as loaded, the module's and the plug-in's as they were built.
+std::string VersionText() {
+  const int cms = cmsGetEncodedCMMversion();
+  return "orvelline " ORV_VERSION "\nOpenEXR " OPENEXR_VERSION_STRING ", OpenImageIO " ORV_OIIO_VERSION
+         ", Little CMS " +
+         std::to_string(cms / 1000) + "." + std::to_string(cms / 10 % 100) + ", FLTK " ORV_FLTK_VERSION ", libpng " +
+         png_get_libpng_ver(nullptr) + "\n";
+}
+
 // The command line, or the end of the run when it is wrong or only asks for help or the version.
 CommandLine ParseOrAnswer(int argc, char** argv) {
   std::string usageError;
@@ -149,7 +162,7 @@ CommandLine ParseOrAnswer(int argc, char** argv) {
     throw Exit{kExitUsage};
   }
   if (line->help) throw Exit{Answer(UsageText())};
-  if (line->version) throw Exit{Answer("orvelline " ORV_VERSION "\n")};
+  if (line->version) throw Exit{Answer(VersionText())};
   return *line;
 }
 
