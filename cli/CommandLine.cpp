@@ -33,9 +33,11 @@ std::string BatchOutputFor(const CommandLine& line, const std::string& input) {
 std::string UsageText() {
   return "Usage: orvelline [OPTIONS] [INPUT] OUTPUT\n"
          "       orvelline [OPTIONS] -o FOLDER INPUT...\n"
+         "       orvelline --dialog [OPTIONS] PICTURE\n"
          "Tone-maps a high-dynamic-range image with the Orvelline filter plug-in.\n"
          "Without INPUT a built-in sample scene is used; a lone OUTPUT that already exists is\n"
-         "refused (it is most likely a picture meant as INPUT) unless --sample is given.\n"
+         "refused (it is most likely a picture meant as INPUT) unless --sample is given; with\n"
+         "--dialog it is opened in the dialog, and OK asks where to save the result.\n"
          "\n"
          "Inputs:  OpenEXR, Radiance HDR, TIFF, PNG, JPEG, PNM and the other formats OpenImageIO\n"
          "         reads. Grey, palette and CMYK pictures are converted to RGB, CIELab ones refused.\n"

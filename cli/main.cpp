@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -84,8 +86,13 @@ void InstallSignalHandlers() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
+// An output not yet chosen (the dialog asks for its name) is no file yet.
+std::string NotWritten(const std::string& output) {
+  return output.empty() ? "nothing was written" : output + " was not written";
+}
+
 void SayInterrupted(const std::string& output) {
-  const std::string text = std::string(Me()) + ": cancelled; " + output + " was not written\n";
+  const std::string text = std::string(Me()) + ": cancelled; " + NotWritten(output) + "\n";
   if (text.size() < sizeof gInterruptedMessage) std::memcpy(gInterruptedMessage, text.c_str(), text.size() + 1);
 }
 
@@ -406,7 +413,7 @@ class ProgressBar {
 };
 
 // Runs the filter on the document, its result going into `encoded`.
-RunOutcome Render(const CommandLine& line, const PluginLibrary& plugin, const Document& document, EncodedImage& encoded,
+RunOutcome Render(const CommandLine& line, const PluginLibrary& plugin, const Document& document, ResultRows& encoded,
                   BatchPlace place) {
   HostOptions options;
   options.bigDocument = line.bigDocument;
@@ -427,7 +434,7 @@ RunOutcome Render(const CommandLine& line, const PluginLibrary& plugin, const Do
 void RefuseFailedRender(const RunOutcome& outcome, const CommandLine& line) {
   const std::string& output = line.output;
   if (outcome.result == orv::kResultCancelled) {
-    std::cerr << Me() << ": " << gFilePlace << "cancelled; " << output << " was not written\n";
+    std::cerr << Me() << ": " << gFilePlace << "cancelled; " << NotWritten(output) << "\n";
     throw Exit{kExitCancelled, true};
   }
   if (outcome.result == orv::kResultUnreadableSettings) try {
@@ -435,7 +442,7 @@ void RefuseFailedRender(const RunOutcome& outcome, const CommandLine& line) {
       Fail(!line.settings.empty() ? line.settings
            : named                ? named
                                   : "the settings file",
-           "cannot be read as a settings file (a run without dialog does not guess); " + output + " was not written");
+           "cannot be read as a settings file (a run without dialog does not guess); " + NotWritten(output));
     } catch (Exit& exit) {
       exit.endsBatch = true;
       throw;
@@ -444,18 +451,90 @@ void RefuseFailedRender(const RunOutcome& outcome, const CommandLine& line) {
     Fail(output, "the plug-in failed (result " + std::to_string(outcome.result) + "); nothing written");
 }
 
+// The output's format with what the picture brings: its frame, its metadata, and us as its software.
+OutputFormat Framed(OutputFormat format, const Picture& picture) {
+  format.frame = picture.frame;
+  format.metadata = picture.metadata;
+  format.metadata.push_back({"Software", 's', "orvelline " ORV_VERSION, {}});
+  return format;
+}
+
+// `orvelline --dialog PICTURE`, as a file manager's "Open with" starts it: the
+// output is named by the user on OK, and the file opened when the render's
+// first rows arrive.
+constexpr const char* kSaveAsVariable = "ORVELLINE_SAVE_AS";
+constexpr const char* kChosenOutputVariable = "ORVELLINE_CHOSEN_OUTPUT";
+
+bool AsksForOutputName(const CommandLine& line) {
+  std::error_code error;
+  return line.mode == RunMode::Dialog && line.input.empty() && !line.sample && !line.about &&
+         fs::is_regular_file(line.output, error);
+}
+
+// The picture becomes INPUT; the suggestion is its name with .png in its folder.
+void AskForOutputName(CommandLine& line) {
+  line.input = line.output;
+  line.output.clear();
+  fs::path suggested = fs::path(line.input).replace_extension(".png");
+  if (SamePath(suggested.string(), line.input))
+    suggested.replace_filename(suggested.stem().string() + "-tonemapped.png");
+  ::setenv(kSaveAsVariable, fs::absolute(suggested).c_str(), 1);
+  ::unsetenv(kChosenOutputVariable);
+}
+
+class OutputChosenOnOk : public ResultRows {
+ public:
+  OutputChosenOnOk(const CommandLine& line, const Picture& picture) : line_(line), picture_(picture) {}
+  void Put(int k, int x, int y, const void* samples, int count) override {
+    std::call_once(opened_, [this] { Open(); });
+    if (written_) written_->Encoded().Put(k, x, y, samples, count);
+  }
+  /// Waits for the last band and gives the file its chosen name.
+  void Commit() {
+    if (failure_) throw *failure_;
+    if (!written_) Fail(line_.input, "no output file was chosen; nothing written");
+    written_->Commit(line_.output);
+  }
+
+ private:
+  // On a render thread: what fails is said now and ends the run after the render.
+  void Open() {
+    const char* chosen = std::getenv(kChosenOutputVariable);
+    try {
+      if (!chosen || !*chosen) Fail(line_.input, "the plug-in asked for no output file; nothing written");
+      line_.output = chosen;
+      const OutputFormat format = Framed(ChooseOutputFormat(line_), picture_);
+      output_ = OpenOutput(line_.output);
+      written_ = std::make_unique<StreamedOutput>(picture_, format, *output_);
+    } catch (const Exit& exit) {
+      failure_ = exit;
+    }
+  }
+
+  CommandLine line_;
+  const Picture& picture_;
+  std::once_flag opened_;
+  std::optional<Exit> failure_;
+  std::unique_ptr<OutputFile> output_;
+  std::unique_ptr<StreamedOutput> written_;  // before output_ goes
+};
+
 // INPUT (or the sample scene) tone-mapped into OUTPUT: a run of one file and
 // every file of a batch go this way.
 void RenderFile(const CommandLine& line, const PluginLibrary& plugin, std::uint64_t memoryBudget, BatchPlace place) {
+  if (line.output.empty()) {
+    const Picture picture = OpenPicture(line, memoryBudget, OutputFormatFor("any.png"));
+    PassSettings(line);
+    OutputChosenOnOk output(line, picture);
+    RefuseFailedRender(Render(line, plugin, picture.document, output, place), line);
+    output.Commit();
+    return;
+  }
   const OutputFormat format = ChooseOutputFormat(line);
   const std::unique_ptr<OutputFile> output = OpenOutput(line.output);
   const Picture picture = OpenPicture(line, memoryBudget, format);
   PassSettings(line);
-  OutputFormat framed = format;
-  framed.frame = picture.frame;
-  framed.metadata = picture.metadata;
-  framed.metadata.push_back({"Software", 's', "orvelline " ORV_VERSION, {}});
-  StreamedOutput written(picture, framed, *output);
+  StreamedOutput written(picture, Framed(format, picture), *output);
   RefuseFailedRender(Render(line, plugin, picture.document, written.Encoded(), place), line);
   written.Commit(line.output);
 }
@@ -548,7 +627,8 @@ int RunBatch(const CommandLine& line, const PluginLibrary& plugin, std::uint64_t
 int main(int argc, char** argv) {
   PrepareProcess();
   try {
-    const CommandLine line = ParseOrAnswer(argc, argv);
+    CommandLine line = ParseOrAnswer(argc, argv);
+    if (AsksForOutputName(line)) AskForOutputName(line);
     SayInterrupted(line.output);
     const std::uint64_t memoryBudget = MemoryBudget(line);
     if (!line.outputFolder.empty()) {
