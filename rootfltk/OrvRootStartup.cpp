@@ -9,14 +9,15 @@
 #include <string>
 
 OrvRootStartup::OrvRootStartup() {
+   // An installed tree keeps the font links in its data folder, wherever it was moved; the
+   // drawing back end loads its first font as it starts.
+   const std::string fonts =
+       std::string(gEnv->GetValue("Root.TTFontPath", "")) + ":" + orv::DataFolder() + "/orvelline/fonts";
+   gEnv->SetValue("Root.TTFontPath", fonts.c_str());
    if (!gApplication) {
       new TApplication("RootApp", nullptr, nullptr, nullptr, 0); // becomes gApplication
       TVirtualX::Instance() = new TGFltk("Fltk", "ROOT interface to Fltk");
       gPtr2VirtualX = nullptr;
-      // An installed tree keeps the font links in its data folder, wherever it was moved.
-      const std::string fonts =
-          std::string(gEnv->GetValue("Root.TTFontPath", "")) + ":" + orv::DataFolder() + "/orvelline/fonts";
-      gEnv->SetValue("Root.TTFontPath", fonts.c_str());
    }
    fCanvas = new TCanvas("myCanvas", 10, 10, 0);
 }
