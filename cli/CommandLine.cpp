@@ -265,7 +265,7 @@ bool TakeArgument(int argc, char** argv, int& i, bool& endOfOptions, Parsing& pa
 // A batch: every file is an input.
 std::string CheckBatch(Parsing& parsing) {
   if (parsing.line.sample) return "--sample takes no -o FOLDER: give only OUTPUT";
-  if (parsing.dialog && !parsing.replay)
+  if (parsing.dialog)
     return "a batch (-o FOLDER) runs without dialog: tune the settings once with --dialog --settings FILE";
   if (parsing.files.empty()) return "-o FOLDER needs at least one INPUT";
   for (const std::string& file : parsing.files)

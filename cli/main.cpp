@@ -544,6 +544,9 @@ void MakeBatchFolder(const std::string& folder) {
   std::error_code error;
   if (fs::is_directory(folder, error)) return;
   if (fs::exists(folder, error)) FailUsage("-o " + folder + " is no folder");
+  // `-o out.png` is the habit of other tools: here OUTPUT follows INPUT.
+  if (folder.back() != '/' && !OutputFormatFor(folder).fileType.empty())
+    FailUsage("-o names the folder of a batch; to write one file give INPUT " + folder);
   if (folder.back() != '/') FailUsage("-o " + folder + ": no such folder (end the name with / to make it)");
   fs::create_directories(folder, error);
   if (error) Fail(folder, "cannot make the folder: " + error.message());

@@ -101,6 +101,8 @@ TEST_F(Batch, WrongBatchesAreRefusedBeforeAnythingIsWritten) {
       {{"-o", folder}, 2},
       {{"-o", folder, "--sample"}, 2},
       {{"-o", folder, "--dialog", In("a.ppm")}, 2},
+      {{"-o", folder, "--replay", "--dialog", In("a.ppm")}, 2},
+      {{In("a.ppm"), "-o", In("out.png")}, 2},  // -o names a folder, not the output file
       {{"-o", folder, "--format", "bmp", In("a.ppm")}, 2},
       {{"-o", folder, "--format", "jpg", "--bits", "16", In("a.ppm")}, 2},
       {{"-o", folder, "--suffix", "a/b", In("a.ppm")}, 2},
