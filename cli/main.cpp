@@ -47,6 +47,11 @@ std::atomic<FilterHost*> gRunningHost{nullptr};
 volatile sig_atomic_t gCancelAsked = 0;
 // What an interrupt says, made before the run can be interrupted (a handler cannot format).
 char gInterruptedMessage[PATH_MAX + 96] = "";
+// A batch's "[2/5] " before each message of a file.
+std::string gFilePlace;
+// Where that message goes: stderr as the program started, which decoding may
+// divert for a while to catch a library's complaints.
+int gMessageFd = STDERR_FILENO;
 
 // The program's name as typed, at the head of every message.
 const char* Me() { return program_invocation_short_name; }
@@ -66,7 +71,7 @@ void OnSignal(int signal) {
   OutputFile::RemoveTemporaryNow();
   if (signal == SIGINT) {
     if (const size_t length = std::strlen(gInterruptedMessage))
-      if (::write(STDERR_FILENO, gInterruptedMessage, length) < 0) {
+      if (::write(gMessageFd, gInterruptedMessage, length) < 0) {
         // Nowhere left to say it.
       }
     ::_exit(kExitCancelled);
@@ -92,7 +97,7 @@ std::string NotWritten(const std::string& output) {
 }
 
 void SayInterrupted(const std::string& output) {
-  const std::string text = std::string(Me()) + ": cancelled; " + NotWritten(output) + "\n";
+  const std::string text = std::string(Me()) + ": " + gFilePlace + "cancelled; " + NotWritten(output) + "\n";
   if (text.size() < sizeof gInterruptedMessage) std::memcpy(gInterruptedMessage, text.c_str(), text.size() + 1);
 }
 
@@ -123,9 +128,6 @@ struct Exit {
   bool endsBatch = false;  // the next files would fail alike
 };
 
-// A batch's "[2/5] " before each message of a file.
-std::string gFilePlace;
-
 [[noreturn]] void Fail(const std::string& subject, const std::string& message) {
   std::cerr << Me() << ": " << gFilePlace << (subject.empty() ? "" : subject + ": ") << message << "\n";
   throw Exit{kExitError};
@@ -147,6 +149,7 @@ void PrepareProcess() {
   // fresh heap faulting in new pages (a 24 MP run: 0.08 s less system time).
   ::mallopt(M_ARENA_MAX, 2);
   OpenStandardStreams();
+  if (const int copy = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3); copy >= 0) gMessageFd = copy;
   InstallSignalHandlers();
 }
 
@@ -301,7 +304,7 @@ Picture OpenPicture(const CommandLine& line, std::uint64_t memoryBudget, const O
       const bool generalFiles = NeedsFileLibrary(format) || !announced || !announced->ownReader;
       DecodedDocument decoded =
           DecodeDocument(line.input, line.depth, memoryBudget, RunMemoryFor(format, line.depth, generalFiles));
-      if (!decoded.note.empty()) std::cerr << Me() << ": " << line.input << ": " << decoded.note << "\n";
+      if (!decoded.note.empty()) std::cerr << Me() << ": " << gFilePlace << line.input << ": " << decoded.note << "\n";
       picture.document = std::move(decoded.document);
       picture.alpha = std::move(decoded.alpha);
       if (!line.cropToData) picture.frame = decoded.frame;
@@ -609,7 +612,8 @@ int RunBatch(const CommandLine& line, const PluginLibrary& plugin, std::uint64_t
         std::cerr << Me() << ": " << gFilePlace << file.input << " -> " << file.output << ", " << seconds(fileStart)
                   << "\n";
     } catch (const Exit& exit) {
-      ++failed;
+      // A cancelled file counts with those not tried.
+      if (exit.code != kExitCancelled) ++failed;
       if (exit.endsBatch) ended = exit.code;
     } catch (const std::exception& e) {
       std::cerr << Me() << ": " << gFilePlace << file.input << ": " << e.what() << "\n";

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,8 +19,7 @@ namespace {
 void WriteBytes(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // An 8-bit binary PNM with a pattern that differs with `seed`.
-void WritePnm(const fs::path& path, int seed) {
-  const int width = 48, height = 32;
+void WritePnm(const fs::path& path, int seed, int width = 48, int height = 32) {
   std::string bytes = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
@@ -86,6 +86,29 @@ TEST_F(Batch, EachFileComesOutAsFromARunOfItsOwn) {
   EXPECT_EQ(Files(out), (std::vector<std::string>{"a_tm.tif", "c_tm.tif"}));
   EXPECT_EQ(ReadBytes(out + "/c_tm.tif"), ReadBytes(In("c-alone.tif")));
   EXPECT_NE(batch.err.find("2 done, 0 failed, 0 skipped (output exists) of 2 files"), std::string::npos) << batch.err;
+}
+
+TEST_F(Batch, InterruptEndsTheBatchWithThreeAndLeavesOnlyFinishedFiles) {
+  std::vector<std::string> args = {"-o", (dir / "out").string() + "/"};
+  for (int i = 0; i < 40; ++i) args.push_back(In("c.ppm"));  // one output, the rest fail as duplicates
+  // Large enough that the interrupt meets a file under way.
+  WritePnm(dir / "large.ppm", 3, 1200, 900);
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".ppm";
+    fs::copy_file(dir / "large.ppm", dir / name);
+    args.push_back(In(name.c_str()));
+  }
+  args.insert(args.begin(), OrvellinePath());
+  Program program(args, kHeadless);
+  ASSERT_TRUE(program.WaitForError("[41/80] ")) << "the batch ended before its 41st file";
+  program.Signal(SIGINT);
+  const ProgramRun run = program.Finish();
+  EXPECT_EQ(run.exitCode, 3) << run.err;
+  EXPECT_NE(run.err.find("cancelled; "), std::string::npos)
+      << run.err.substr(run.err.size() - std::min<size_t>(run.err.size(), 600));
+  const std::vector<std::string> written = Files(dir / "out");
+  EXPECT_LT(written.size(), 41u);
+  for (const std::string& name : written) EXPECT_EQ(name.rfind(".", 0), std::string::npos) << "a temporary file";
 }
 
 TEST_F(Batch, WrongBatchesAreRefusedBeforeAnythingIsWritten) {
