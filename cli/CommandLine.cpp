@@ -1,6 +1,9 @@
 #include "cli/CommandLine.h"
 
+#include <strings.h>
+
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "files/FileFormats.h"
@@ -21,11 +24,20 @@ std::string OutputExtensions() {
   return NamedExtensions([](const FileFormat&) { return true; }, " or ");
 }
 
+std::string BatchOutputFor(const CommandLine& line, const std::string& input) {
+  const std::string name = std::filesystem::path(input).stem().string() + line.suffix + "." +
+                           (line.batchFormat.empty() ? "png" : line.batchFormat);
+  return (std::filesystem::path(line.outputFolder) / name).string();
+}
+
 std::string UsageText() {
   return "Usage: orvelline [OPTIONS] [INPUT] OUTPUT\n"
+         "       orvelline [OPTIONS] -o FOLDER INPUT...\n"
+         "       orvelline --dialog [OPTIONS] PICTURE\n"
          "Tone-maps a high-dynamic-range image with the Orvelline filter plug-in.\n"
          "Without INPUT a built-in sample scene is used; a lone OUTPUT that already exists is\n"
-         "refused (it is most likely a picture meant as INPUT) unless --sample is given.\n"
+         "refused (it is most likely a picture meant as INPUT) unless --sample is given; with\n"
+         "--dialog it is opened in the dialog, and OK asks where to save the result.\n"
          "\n"
          "Inputs:  OpenEXR, Radiance HDR, TIFF, PNG, JPEG, PNM and the other formats OpenImageIO\n"
          "         reads. Grey, palette and CMYK pictures are converted to RGB, CIELab ones refused.\n"
@@ -80,6 +92,13 @@ std::string UsageText() {
          "                    available, at least 1G, or $ORVELLINE_MEMORY_BUDGET); a picture\n"
          "                    whose estimated need is larger is refused before it is read\n"
          "  --progress        a progress bar on stderr even when it is no terminal\n"
+         "  -o FOLDER         a batch: tone-map every INPUT with the same settings into FOLDER (an\n"
+         "                    existing folder, or a name ending in / to create), each output named\n"
+         "                    after its input; a file that fails is reported and the rest go on\n"
+         "  --suffix TEXT     added to each input's name in a batch (photo.exr -> photo_TEXT.png\n"
+         "                    with --suffix _TEXT)\n"
+         "  --format png|tif|jpg|exr  the format of a batch's outputs (default png)\n"
+         "  --overwrite       replace outputs of a batch that exist (by default they are skipped)\n"
          "  -q, --quiet       no progress bar\n"
          "  -v, --verbose     say what the run understood and chose (memory budget, ...)\n"
          "  -h, --help        show this help and exit\n"
@@ -90,7 +109,12 @@ std::string UsageText() {
          "replaced file keeps its permissions, a symbolic link keeps pointing at the new file,\n"
          "and a FIFO or character device is written directly once the picture is encoded.\n"
          "\n"
-         "Exit status: 0 success, 1 error, 2 usage error, 3 cancelled.\n";
+         "A batch says one line for each file and a summary: done, failed, skipped because\n"
+         "the output exists; it ends at the first file on Ctrl-C, or when the settings\n"
+         "cannot be read.\n"
+         "\n"
+         "Exit status: 0 success, 1 error (in a batch: a file failed or was skipped),\n"
+         "2 usage error, 3 cancelled.\n";
 }
 
 namespace {
@@ -125,6 +149,7 @@ const Switch kSwitches[] = {
     {"-q", "--quiet", [](Parsing& p) -> bool& { return p.line.quiet; }, true},
     {"-v", "--verbose", [](Parsing& p) -> bool& { return p.line.verbose; }, true},
     {nullptr, "--progress", [](Parsing& p) -> bool& { return p.line.progress; }, true},
+    {nullptr, "--overwrite", [](Parsing& p) -> bool& { return p.line.overwrite; }, true},
 };
 
 // Options with a value, given as the next argument or after '='. Each returns
@@ -148,10 +173,13 @@ const Valued kValued[] = {
      }},
     {"--operator",
      [](CommandLine& line, const std::string& value) -> std::string {
-       if (orv::OperatorIndex(value) < 0)
-         return "--operator must be Simplex, Receptor or Compressor, not '" + value + "'";
-       line.op = value;
-       return {};
+       // Typed in any case, handed on under the name the plug-in knows.
+       for (const char* name : orv::kOperatorNames)
+         if (::strcasecmp(value.c_str(), name) == 0) {
+           line.op = name;
+           return {};
+         }
+       return "--operator must be Simplex, Receptor or Compressor, not '" + value + "'";
      }},
     {"--memory-budget",
      [](CommandLine& line, const std::string& value) -> std::string {
@@ -173,6 +201,27 @@ const Valued kValued[] = {
        if (value.empty()) return "--output-profile needs srgb, adobergb, displayp3, rec2020 or an ICC file";
        line.outputProfile = value;
        return {};
+     }},
+    {"-o",
+     [](CommandLine& line, const std::string& value) -> std::string {
+       if (value.empty()) return "-o needs a folder";
+       line.outputFolder = value;
+       return {};
+     }},
+    {"--suffix",
+     [](CommandLine& line, const std::string& value) -> std::string {
+       if (value.find('/') != std::string::npos) return "--suffix is part of a file name and takes no '/'";
+       line.suffix = value;
+       return {};
+     }},
+    {"--format",
+     [](CommandLine& line, const std::string& value) -> std::string {
+       for (const char* format : {"png", "tif", "jpg", "exr"})
+         if (::strcasecmp(value.c_str(), format) == 0) {
+           line.batchFormat = format;
+           return {};
+         }
+       return "--format must be png, tif, jpg or exr, not '" + value + "'";
      }},
     {"--settings",
      [](CommandLine& line, const std::string& value) -> std::string {
@@ -213,6 +262,18 @@ bool TakeArgument(int argc, char** argv, int& i, bool& endOfOptions, Parsing& pa
   return false;
 }
 
+// A batch: every file is an input.
+std::string CheckBatch(Parsing& parsing) {
+  if (parsing.line.sample) return "--sample takes no -o FOLDER: give only OUTPUT";
+  if (parsing.dialog)
+    return "a batch (-o FOLDER) runs without dialog: tune the settings once with --dialog --settings FILE";
+  if (parsing.files.empty()) return "-o FOLDER needs at least one INPUT";
+  for (const std::string& file : parsing.files)
+    if (file.empty()) return "INPUT is an empty name";
+  parsing.line.inputs = parsing.files;
+  return {};
+}
+
 // The run the options and files ask for, once all are read; empty on a usage error.
 std::string CheckRun(Parsing& parsing) {
   CommandLine& line = parsing.line;
@@ -220,7 +281,10 @@ std::string CheckRun(Parsing& parsing) {
   if (parsing.dialog && parsing.noDialog) return "--dialog and --no-dialog exclude each other";
   line.mode = parsing.replay ? RunMode::Replay : parsing.dialog ? RunMode::Dialog : RunMode::NoDialog;
   line.dialogDuringReplay = parsing.replay && parsing.dialog;
-  if (line.about) return files.empty() ? "" : "--about takes no files";
+  if (line.about) return files.empty() && line.outputFolder.empty() ? "" : "--about takes no files";
+  if (!line.outputFolder.empty()) return CheckBatch(parsing);
+  if (!line.suffix.empty() || !line.batchFormat.empty() || line.overwrite)
+    return "--suffix, --format and --overwrite name the outputs of a batch: use them with -o FOLDER";
   if (files.empty()) return "no OUTPUT file given";
   if (files.size() > 2) return "too many files: expected [INPUT] OUTPUT";
   if (line.sample && files.size() == 2) return "--sample takes no INPUT: give only OUTPUT";

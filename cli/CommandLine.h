@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hostlayer/PluginLoader.h"
 
@@ -38,10 +39,19 @@ struct CommandLine {
   bool cropToData = false;         // --crop-to-data: an OpenEXR data window without its display window
   std::string settings;            // the settings file this run reads and, on OK, writes; empty: the per-user one
   std::string outputProfile;       // --output-profile: a named space or an ICC file; empty: sRGB
+  // A batch, -o FOLDER IN1 IN2 ...: every input with the same settings, each output named after its input.
+  std::string outputFolder;         // empty: a run of one file
+  std::vector<std::string> inputs;  // the batch's inputs, in the order given
+  std::string suffix;               // --suffix: added to each input's name
+  std::string batchFormat;          // --format: png, tif, jpg or exr; empty: png
+  bool overwrite = false;           // --overwrite: replace outputs that exist
 };
 
 /// Parses argv; on a usage error returns nothing and sets `error`.
 std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string& error);
+
+/// The output a batch writes for `input`: FOLDER/NAME{suffix}.{format}.
+std::string BatchOutputFor(const CommandLine& line, const std::string& input);
 
 std::string UsageText();
 /// The output extensions, as the message about an unknown one names them.

@@ -1,12 +1,16 @@
 // orvelline: runs the Orvelline filter plug-in on an image file, the way a host
 // application does, and writes the result.
+#include <OpenEXR/OpenEXRConfig.h>
 #include <fcntl.h>
+#include <lcms2.h>
 #include <malloc.h>
+#include <png.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +20,9 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -41,6 +48,13 @@ std::atomic<FilterHost*> gRunningHost{nullptr};
 volatile sig_atomic_t gCancelAsked = 0;
 // What an interrupt says, made before the run can be interrupted (a handler cannot format).
 char gInterruptedMessage[PATH_MAX + 96] = "";
+// Roughly what the file under way takes, once its picture is read.
+std::uint64_t gRunBytes = 0;
+// A batch's "[2/5] " before each message of a file.
+std::string gFilePlace;
+// Where that message goes: stderr as the program started, which decoding may
+// divert for a while to catch a library's complaints.
+int gMessageFd = STDERR_FILENO;
 
 // The program's name as typed, at the head of every message.
 const char* Me() { return program_invocation_short_name; }
@@ -60,7 +74,7 @@ void OnSignal(int signal) {
   OutputFile::RemoveTemporaryNow();
   if (signal == SIGINT) {
     if (const size_t length = std::strlen(gInterruptedMessage))
-      if (::write(STDERR_FILENO, gInterruptedMessage, length) < 0) {
+      if (::write(gMessageFd, gInterruptedMessage, length) < 0) {
         // Nowhere left to say it.
       }
     ::_exit(kExitCancelled);
@@ -80,8 +94,13 @@ void InstallSignalHandlers() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
+// An output not yet chosen (the dialog asks for its name) is no file yet.
+std::string NotWritten(const std::string& output) {
+  return output.empty() ? "nothing was written" : output + " was not written";
+}
+
 void SayInterrupted(const std::string& output) {
-  const std::string text = std::string(Me()) + ": cancelled; " + output + " was not written\n";
+  const std::string text = std::string(Me()) + ": " + gFilePlace + "cancelled; " + NotWritten(output) + "\n";
   if (text.size() < sizeof gInterruptedMessage) std::memcpy(gInterruptedMessage, text.c_str(), text.size() + 1);
 }
 
@@ -106,13 +125,14 @@ int Answer(const std::string& text) {
   return kExitError;
 }
 
-// Ends the run with an exit code, its message already said.
+// Ends the run, or in a batch the file, with an exit code, its message already said.
 struct Exit {
   int code;
+  bool endsBatch = false;  // the next files would fail alike
 };
 
 [[noreturn]] void Fail(const std::string& subject, const std::string& message) {
-  std::cerr << Me() << ": " << (subject.empty() ? "" : subject + ": ") << message << "\n";
+  std::cerr << Me() << ": " << gFilePlace << (subject.empty() ? "" : subject + ": ") << message << "\n";
   throw Exit{kExitError};
 }
 
@@ -137,7 +157,18 @@ void PrepareProcess() {
   // fresh heap faulting in new pages (a 24 MP run: 0.08 s less system time).
   ::mallopt(M_ARENA_MAX, 2);
   OpenStandardStreams();
+  if (const int copy = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3); copy >= 0) gMessageFd = copy;
   InstallSignalHandlers();
+}
+
+// The program's version and those of the libraries it works with: the ones it
+// links as loaded, the module's and the plug-in's as they were built.
+std::string VersionText() {
+  const int cms = cmsGetEncodedCMMversion();
+  return "orvelline " ORV_VERSION "\nOpenEXR " OPENEXR_VERSION_STRING ", OpenImageIO " ORV_OIIO_VERSION
+         ", Little CMS " +
+         std::to_string(cms / 1000) + "." + std::to_string(cms / 10 % 100) + ", FLTK " ORV_FLTK_VERSION ", libpng " +
+         png_get_libpng_ver(nullptr) + "\n";
 }
 
 // The command line, or the end of the run when it is wrong or only asks for help or the version.
@@ -149,7 +180,7 @@ CommandLine ParseOrAnswer(int argc, char** argv) {
     throw Exit{kExitUsage};
   }
   if (line->help) throw Exit{Answer(UsageText())};
-  if (line->version) throw Exit{Answer("orvelline " ORV_VERSION "\n")};
+  if (line->version) throw Exit{Answer(VersionText())};
   return *line;
 }
 
@@ -281,7 +312,7 @@ Picture OpenPicture(const CommandLine& line, std::uint64_t memoryBudget, const O
       const bool generalFiles = NeedsFileLibrary(format) || !announced || !announced->ownReader;
       DecodedDocument decoded =
           DecodeDocument(line.input, line.depth, memoryBudget, RunMemoryFor(format, line.depth, generalFiles));
-      if (!decoded.note.empty()) std::cerr << Me() << ": " << line.input << ": " << decoded.note << "\n";
+      if (!decoded.note.empty()) std::cerr << Me() << ": " << gFilePlace << line.input << ": " << decoded.note << "\n";
       picture.document = std::move(decoded.document);
       picture.alpha = std::move(decoded.alpha);
       if (!line.cropToData) picture.frame = decoded.frame;
@@ -354,29 +385,43 @@ class StreamedOutput {
   std::thread writer_;
 };
 
-// A progress bar on stderr, fed by the plug-in's channel writes.
+// Which file of how many a render is; a run of one file is the first of one.
+struct BatchPlace {
+  int index = 0;
+  int count = 1;
+};
+
+// A progress bar on stderr, fed by the plug-in's channel writes; in a batch
+// it shows the whole batch and makes way for the line each file ends with.
 class ProgressBar {
  public:
-  ProgressBar(bool enabled, const Document& document) : enabled_(enabled), count_(document) {}
+  ProgressBar(bool enabled, const Document& document, BatchPlace place)
+      : enabled_(enabled), count_(document), place_(place) {}
   void Add(const OrvRect32& rect) {
     if (!enabled_) return;
     count_.Add(rect);
-    const int percent = static_cast<int>(100.0 * count_.Done() / count_.Total());
+    const double done = (place_.index + double(count_.Done()) / count_.Total()) / place_.count;
+    const int percent = static_cast<int>(100.0 * done);
     if (percent == shown_) return;
     shown_ = percent;
     const int filled = percent * 30 / 100;
-    std::fprintf(stderr, "\r%s: [%.*s%*s] %3d%%", Me(), filled, "##############################", 30 - filled, "",
-                 percent);
+    std::fprintf(stderr, "\r%s: %s[%.*s%*s] %3d%%", Me(), gFilePlace.c_str(), filled, "##############################",
+                 30 - filled, "", percent);
     // Nobody reads a closed stderr any more.
     if (std::fflush(stderr) != 0 || std::ferror(stderr)) enabled_ = false;
   }
   void End() {
-    if (enabled_ && shown_ >= 0) std::fputc('\n', stderr);
+    if (!enabled_ || shown_ < 0) return;
+    if (place_.count == 1)
+      std::fputc('\n', stderr);
+    else
+      std::fprintf(stderr, "\r%*s\r", 60 + int(std::strlen(Me()) + gFilePlace.size()), "");
   }
 
  private:
   bool enabled_;
   ProgressCount count_;
+  BatchPlace place_;
   int shown_ = -1;
 };
 
@@ -418,14 +463,14 @@ class HeldStdout {
 };
 
 // Runs the filter on the document, its result going into `encoded`.
-RunOutcome Render(const CommandLine& line, const PluginLibrary& plugin, const Document& document,
-                  EncodedImage& encoded) {
+RunOutcome Render(const CommandLine& line, const PluginLibrary& plugin, const Document& document, ResultRows& encoded,
+                  BatchPlace place) {
   HostOptions options;
   options.bigDocument = line.bigDocument;
   options.encodedOutput = &encoded;
   FilterHost host(document, options);
   if (!line.op.empty()) host.SupplyOperator(orv::OperatorCode(orv::OperatorIndex(line.op)));
-  ProgressBar progress(!line.quiet && (line.progress || ::isatty(STDERR_FILENO)), document);
+  ProgressBar progress(!line.quiet && (line.progress || ::isatty(STDERR_FILENO)), document, place);
   host.onWrite = [&progress](const OrvRect32& rect) { progress.Add(rect); };
 
   gRunningHost = &host;
@@ -450,55 +495,228 @@ std::uint64_t RunBytes(const Document& document, const OutputFormat& format, con
 void RefuseFailedRender(const RunOutcome& outcome, const CommandLine& line, std::uint64_t neededBytes) {
   const std::string& output = line.output;
   if (outcome.result == orv::kResultCancelled) {
-    std::cerr << Me() << ": cancelled; " << output << " was not written\n";
-    throw Exit{kExitCancelled};
-  }
-  if (outcome.result == orv::kResultUnreadableSettings) {
-    const char* named = std::getenv("ORVELLINE_SETTINGS");
-    Fail(!line.settings.empty() ? line.settings
-         : named                ? named
-                                : "the settings file",
-         "cannot be read as a settings file (a run without dialog does not guess); " + output + " was not written");
+    std::cerr << Me() << ": " << gFilePlace << "cancelled; " << NotWritten(output) << "\n";
+    throw Exit{kExitCancelled, true};
   }
   if (outcome.result == orv::kResultOutOfMemory)
     Fail(output, "the render stopped, " + MemoryShortText(neededBytes) + "; nothing written");
+  if (outcome.result == orv::kResultUnreadableSettings) try {
+      const char* named = std::getenv("ORVELLINE_SETTINGS");
+      Fail(!line.settings.empty() ? line.settings
+           : named                ? named
+                                  : "the settings file",
+           "cannot be read as a settings file (a run without dialog does not guess); " + NotWritten(output));
+    } catch (Exit& exit) {
+      exit.endsBatch = true;
+      throw;
+    }
   if (outcome.result != 0)
     Fail(output, "the plug-in failed (result " + std::to_string(outcome.result) + "); nothing written");
+}
+
+// The output's format with what the picture brings: its frame, its metadata, and us as its software.
+OutputFormat Framed(OutputFormat format, const Picture& picture) {
+  format.frame = picture.frame;
+  format.metadata = picture.metadata;
+  format.metadata.push_back({"Software", 's', "orvelline " ORV_VERSION, {}});
+  return format;
+}
+
+// `orvelline --dialog PICTURE`, as a file manager's "Open with" starts it: the
+// output is named by the user on OK, and the file opened when the render's
+// first rows arrive.
+constexpr const char* kSaveAsVariable = "ORVELLINE_SAVE_AS";
+constexpr const char* kChosenOutputVariable = "ORVELLINE_CHOSEN_OUTPUT";
+
+bool AsksForOutputName(const CommandLine& line) {
+  std::error_code error;
+  return line.mode == RunMode::Dialog && line.input.empty() && !line.sample && !line.about &&
+         fs::is_regular_file(line.output, error);
+}
+
+// The picture becomes INPUT; the suggestion is its name with .png in its folder.
+void AskForOutputName(CommandLine& line) {
+  line.input = line.output;
+  line.output.clear();
+  fs::path suggested = fs::path(line.input).replace_extension(".png");
+  if (SamePath(suggested.string(), line.input))
+    suggested.replace_filename(suggested.stem().string() + "-tonemapped.png");
+  ::setenv(kSaveAsVariable, fs::absolute(suggested).c_str(), 1);
+  ::unsetenv(kChosenOutputVariable);
+}
+
+class OutputChosenOnOk : public ResultRows {
+ public:
+  OutputChosenOnOk(const CommandLine& line, const Picture& picture) : line_(line), picture_(picture) {}
+  void Put(int k, int x, int y, const void* samples, int count) override {
+    std::call_once(opened_, [this] { Open(); });
+    if (written_) written_->Encoded().Put(k, x, y, samples, count);
+  }
+  /// Waits for the last band and gives the file its chosen name.
+  void Commit() {
+    if (failure_) throw *failure_;
+    if (!written_) Fail(line_.input, "no output file was chosen; nothing written");
+    written_->Commit(line_.output);
+  }
+
+ private:
+  // On a render thread: what fails is said now and ends the run after the render.
+  void Open() {
+    const char* chosen = std::getenv(kChosenOutputVariable);
+    try {
+      if (!chosen || !*chosen) Fail(line_.input, "the plug-in asked for no output file; nothing written");
+      line_.output = chosen;
+      const OutputFormat format = Framed(ChooseOutputFormat(line_), picture_);
+      output_ = OpenOutput(line_.output);
+      gRunBytes = RunBytes(picture_.document, format, line_);
+      written_ = std::make_unique<StreamedOutput>(picture_, format, *output_, gRunBytes);
+    } catch (const Exit& exit) {
+      failure_ = exit;
+    }
+  }
+
+  CommandLine line_;
+  const Picture& picture_;
+  std::once_flag opened_;
+  std::optional<Exit> failure_;
+  std::unique_ptr<OutputFile> output_;
+  std::unique_ptr<StreamedOutput> written_;  // before output_ goes
+};
+
+// INPUT (or the sample scene) tone-mapped into OUTPUT: a run of one file and
+// every file of a batch go this way.
+void RenderFile(const CommandLine& line, const PluginLibrary& plugin, std::uint64_t memoryBudget, BatchPlace place) {
+  if (line.output.empty()) {
+    const Picture picture = OpenPicture(line, memoryBudget, OutputFormatFor("any.png"));
+    PassSettings(line);
+    OutputChosenOnOk output(line, picture);
+    RefuseFailedRender(Render(line, plugin, picture.document, output, place), line, gRunBytes);
+    output.Commit();
+    return;
+  }
+  const OutputFormat format = ChooseOutputFormat(line);
+  const std::unique_ptr<OutputFile> output = OpenOutput(line.output);
+  const Picture picture = OpenPicture(line, memoryBudget, format);
+  PassSettings(line);
+  gRunBytes = RunBytes(picture.document, format, line);
+  StreamedOutput written(picture, Framed(format, picture), *output, gRunBytes);
+  RefuseFailedRender(Render(line, plugin, picture.document, written.Encoded(), place), line, gRunBytes);
+  written.Commit(line.output);
+}
+
+// -o FOLDER: an existing folder, or one to make when the name ends in '/'.
+void MakeBatchFolder(const std::string& folder) {
+  std::error_code error;
+  if (fs::is_directory(folder, error)) return;
+  if (fs::exists(folder, error)) FailUsage("-o " + folder + " is no folder");
+  // `-o out.png` is the habit of other tools: here OUTPUT follows INPUT.
+  if (folder.back() != '/' && !OutputFormatFor(folder).fileType.empty())
+    FailUsage("-o names the folder of a batch; to write one file give INPUT " + folder);
+  if (folder.back() != '/') FailUsage("-o " + folder + ": no such folder (end the name with / to make it)");
+  fs::create_directories(folder, error);
+  if (error) Fail(folder, "cannot make the folder: " + error.message());
+}
+
+// Each input with the same settings into the folder, one after another with
+// every thread on each (a picture's render already keeps both cores busy, and
+// one at a time keeps the memory of one). A file that fails is said and
+// skipped; an output that exists is left alone without --overwrite.
+int RunBatch(const CommandLine& line, const PluginLibrary& plugin, std::uint64_t memoryBudget) {
+  const int count = static_cast<int>(line.inputs.size());
+  std::vector<CommandLine> files(line.inputs.size(), line);
+  for (int i = 0; i < count; ++i) {
+    files[i].input = line.inputs[i];
+    files[i].output = BatchOutputFor(line, line.inputs[i]);
+    RefuseSettingsThatAreNoSettings(files[i]);
+  }
+  MakeBatchFolder(line.outputFolder);
+  // What is wrong with the options for one output is wrong for all: said once, before any file.
+  CommandLine anyFile = files.front();
+  anyFile.input.clear();
+  ChooseOutputFormat(anyFile);
+  // Settings that are missing end the batch before the first file.
+  PassSettings(line);
+
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  const auto seconds = [](Clock::time_point since) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(Clock::now() - since).count());
+    return std::string(text);
+  };
+  int done = 0, failed = 0, skipped = 0, ended = kExitSuccess;
+  std::set<std::string> written;
+  for (int i = 0; i < count && ended == kExitSuccess; ++i) {
+    const CommandLine& file = files[i];
+    gFilePlace = "[" + std::to_string(i + 1) + "/" + std::to_string(count) + "] ";
+    SayInterrupted(file.output);
+    std::error_code error;
+    const std::string target = fs::weakly_canonical(file.output, error).string();
+    if (written.count(target)) {
+      std::cerr << Me() << ": " << gFilePlace << file.input << ": an earlier input was written to " << file.output
+                << " already; rename one of them\n";
+      ++failed;
+      continue;
+    }
+    const fs::file_type type = fs::symlink_status(file.output, error).type();
+    if (!line.overwrite && type != fs::file_type::not_found && type != fs::file_type::none) {
+      std::cerr << Me() << ": " << gFilePlace << file.input << ": skipped, " << file.output
+                << " exists (--overwrite replaces it)\n";
+      ++skipped;
+      continue;
+    }
+    const Clock::time_point fileStart = Clock::now();
+    try {
+      RenderFile(file, plugin, memoryBudget, {i, count});
+      written.insert(target);
+      ++done;
+      if (!line.quiet)
+        std::cerr << Me() << ": " << gFilePlace << file.input << " -> " << file.output << ", " << seconds(fileStart)
+                  << "\n";
+    } catch (const Exit& exit) {
+      // A cancelled file counts with those not tried.
+      if (exit.code != kExitCancelled) ++failed;
+      if (exit.endsBatch) ended = exit.code;
+    } catch (const std::exception& e) {
+      std::cerr << Me() << ": " << gFilePlace << file.input << ": " << Why(e, gRunBytes) << "\n";
+      ++failed;
+    }
+  }
+  gFilePlace.clear();
+  const int untried = count - done - failed - skipped;
+  std::cerr << Me() << ": " << done << " done, " << failed << " failed, " << skipped << " skipped (output exists)";
+  if (untried) std::cerr << ", " << untried << " not tried";
+  std::cerr << " of " << count << (count == 1 ? " file in " : " files in ") << seconds(start) << "\n";
+  if (ended != kExitSuccess) return ended;
+  return done == count ? kExitSuccess : kExitError;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   PrepareProcess();
-  std::string output;        // once known
-  std::uint64_t needed = 0;  // bytes, once known
+  std::string output;  // once known
   try {
-    const CommandLine line = ParseOrAnswer(argc, argv);
+    CommandLine line = ParseOrAnswer(argc, argv);
+    if (AsksForOutputName(line)) AskForOutputName(line);
     output = line.output;
     SayInterrupted(line.output);
     const std::uint64_t memoryBudget = MemoryBudget(line);
+    if (!line.outputFolder.empty()) {
+      const std::unique_ptr<PluginLibrary> plugin = LoadPlugin(line, argv[0]);
+      return RunBatch(line, *plugin, memoryBudget);
+    }
     RefuseToPaintOverALonePicture(line);
     RefuseSettingsThatAreNoSettings(line);
     const std::unique_ptr<PluginLibrary> plugin = LoadPlugin(line, argv[0]);
     if (line.about) return ShowAbout(*plugin);
-    const OutputFormat format = ChooseOutputFormat(line);
-    const std::unique_ptr<OutputFile> output = OpenOutput(line.output);
-    const Picture picture = OpenPicture(line, memoryBudget, format);
-    PassSettings(line);
-    OutputFormat framed = format;
-    framed.frame = picture.frame;
-    framed.metadata = picture.metadata;
-    framed.metadata.push_back({"Software", 's', "orvelline " ORV_VERSION, {}});
-    needed = RunBytes(picture.document, format, line);
-    StreamedOutput written(picture, framed, *output, needed);
-    RefuseFailedRender(Render(line, *plugin, picture.document, written.Encoded()), line, needed);
-    written.Commit(line.output);
+    RenderFile(line, *plugin, memoryBudget, {});
     return kExitSuccess;
   } catch (const Exit& exit) {
     return exit.code;
   } catch (const std::exception& e) {
     // Whatever no step above explains (a thread that cannot start, say) is still one line.
-    std::cerr << Me() << ": " << (output.empty() ? "" : output + ": ") << Why(e, needed)
+    std::cerr << Me() << ": " << (output.empty() ? "" : output + ": ") << Why(e, gRunBytes)
               << (output.empty() ? "" : "; nothing written") << "\n";
     return kExitError;
   }

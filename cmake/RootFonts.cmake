@@ -26,6 +26,8 @@ if(ORV_ROOT_FONT_DIR STREQUAL "${CMAKE_BINARY_DIR}/fonts")
     list(POP_FRONT _orv_font_links _orv_name _orv_target)
     if(EXISTS "${ORV_LIBERATION_DIR}/${_orv_target}")
       file(CREATE_LINK "${ORV_LIBERATION_DIR}/${_orv_target}" "${ORV_ROOT_FONT_DIR}/${_orv_name}" SYMBOLIC)
+      # The installed tree has the same links in its data folder, where the plug-in looks as well.
+      install(FILES "${ORV_ROOT_FONT_DIR}/${_orv_name}" DESTINATION share/orvelline/fonts)
     else()
       message(WARNING "${ORV_LIBERATION_DIR}/${_orv_target} is missing (package fonts-liberation); ROOT text falls back to other fonts")
     endif()

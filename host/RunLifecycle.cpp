@@ -9,6 +9,7 @@
 
 #include "dialog/EditHistory.h"
 #include "dialog/OrvRunContext.h"
+#include "dialog/OutputChooser.h"
 #include "dialog/OverviewController.h"
 #include "dialog/StoredSettings.h"
 #include "host/HostRecord.h"
@@ -139,6 +140,8 @@ void RunDialog() {
         SetResult(kResultCancelled);
         return;
       }
+      // Asked here, so that cancelling the chooser returns to the dialog.
+      if (!OutputNameSettled()) continue;
       TakeWhatIsShown(*context);
       context->window->hide();
       // A failed save is reported and keeps the old file; the render still runs.

@@ -28,10 +28,16 @@ std::filesystem::path LoadedFrom() {
 std::string DataFolder() {
   namespace fs = std::filesystem;
   std::error_code error;
-  // An install into one folder (an editor's plug-in folder) keeps "share" beside the library.
-  const fs::path folder = LoadedFrom().parent_path();
-  for (const fs::path& share : {folder.parent_path() / "share", folder / "share"})
-    if (fs::is_directory(share / "doc" / "orvelline", error)) return share.lexically_normal().string();
+  // An install into one folder (an editor's plug-in folder) keeps "share" beside the library;
+  // an installed library in lib/orvelline/ has it two levels up. A link to the library (as in
+  // GIMP's plug-in folder) leads to where the library itself lies.
+  const fs::path loaded = LoadedFrom();
+  for (const fs::path& file : {loaded, fs::weakly_canonical(loaded, error)}) {
+    const fs::path folder = file.parent_path();
+    for (const fs::path& share :
+         {folder.parent_path() / "share", folder / "share", folder.parent_path().parent_path() / "share"})
+      if (fs::is_directory(share / "doc" / "orvelline", error)) return share.lexically_normal().string();
+  }
   return ORV_DATADIR;
 }
 

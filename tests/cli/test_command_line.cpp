@@ -66,7 +66,9 @@ TEST_F(CommandLine, HelpAndVersionAnswerOnStdoutAndSucceed) {
   EXPECT_TRUE(help.err.empty());
   const ProgramRun version = RunOrvelline({"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "orvelline 3.0.1\n");
+  EXPECT_EQ(version.out.rfind("orvelline 3.0.1\n", 0), 0u) << version.out;
+  for (const char* library : {"OpenEXR 3.", "OpenImageIO 2.", "Little CMS 2.", "FLTK 1.", "libpng 1."})
+    EXPECT_NE(version.out.find(library), std::string::npos) << library << " in " << version.out;
 }
 
 TEST_F(CommandLine, UsageErrorsExitWithTwoAndPointToHelp) {
@@ -78,7 +80,7 @@ TEST_F(CommandLine, UsageErrorsExitWithTwoAndPointToHelp) {
       {"--depth"},
       {"a.exr", "b.exr", out},
       {"--dialog", "--no-dialog", out},
-      {"--operator", "receptor", out},
+      {"--operator", "receptors", out},
       {"--bits", "12", out},
       {"--bits", "16", (dir / "out.jpg").string()},
       {"--bits", "8", (dir / "out.exr").string()},

@@ -112,6 +112,43 @@ TEST_F(MainDialogProgram, CancelAndTheCloseButtonWriteNothingAndExitWithThree) {
   }
 }
 
+// "Open with" starts the program on a picture alone: OK asks where to save,
+// suggesting the picture's name with .png beside it; cancelling the chooser
+// returns to the dialog, and nothing is written before a name is chosen.
+TEST_F(MainDialogProgram, OpenedOnAPictureAloneOkAsksWhereToSave) {
+  const fs::path photo = folder / "photo.exr";
+  fs::create_symlink(kPhoto, photo);
+  Program program({OrvellinePath(), "--dialog", photo}, Environment());
+  const Window window = screen.FindDialog(60);
+  ASSERT_NE(window, 0u);
+  const auto awaitChooser = [](bool shown) {
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    std::string id;
+    do {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      id = Shell("xdotool search --onlyvisible --name '^Save the tone-mapped picture as$' 2>/dev/null");
+    } while (id.empty() == shown && Clock::now() < end);
+    return id;
+  };
+  for (const char* key : {"Escape", "Return"}) {
+    Click(window, kOkX, kOkY);
+    const std::string chooser = awaitChooser(true);
+    ASSERT_FALSE(chooser.empty()) << "OK shows no file chooser";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(fs::exists(folder / "photo.png")) << "written before a name was chosen";
+    // Typed where the pointer is: there is no window manager to give the chooser the focus.
+    Shell("xdotool mousemove --window " + chooser + " 20 20 sleep 0.2 key " + key);
+    EXPECT_TRUE(awaitChooser(false).empty());
+    if (std::string(key) == "Escape") {
+      EXPECT_NE(screen.FindDialog(5), 0u) << "cancelling the chooser ends the dialog";
+    }
+  }
+  const ProgramRun run = program.Finish();
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Bytes(folder / "photo.png").rfind("\x89PNG", 0), 0u) << "the suggested name is taken";
+  EXPECT_EQ(fs::read_symlink(photo), kPhoto) << "the picture itself is untouched";
+}
+
 TEST_F(MainDialogProgram, AReplayShowsTheDialogOnlyWhenAskedTo) {
   const std::string shown = folder / "replay-dialog.png";
   Program withDialog({OrvellinePath(), "--replay", "--dialog", kPhoto, shown}, Environment());
