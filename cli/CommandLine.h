@@ -38,6 +38,8 @@ struct CommandLine {
   bool cropToData = false;         // --crop-to-data: an OpenEXR data window without its display window
   std::string settings;            // the settings file this run reads and, on OK, writes; empty: the per-user one
   std::string outputProfile;       // --output-profile: a named space or an ICC file; empty: sRGB
+  std::string part;                // --part: an OpenEXR part by name or number; empty: the first with colour
+  std::string layer;               // --layer: an OpenEXR layer by name; empty: the unnamed or first RGB one
 };
 
 /// Parses argv; on a usage error returns nothing and sets `error`.
