@@ -139,7 +139,7 @@ Picked Pick(exr_const_context_t file, const PictureChoice& wanted) {
     throw ImageFileError("no layer \"" + Printable(wanted.layer) + "\" with R, G and B (or Y)" + where +
                          "; the layers with colour are " + JoinedList(layers, "none"));
   }
-  throw ImageFileError("no colour channels (R, G, B or Y)" + where + "; " +
+  throw ImageFileError("no colour channels (R, G, B or Y)" + (where.empty() ? " in the file" : where) + "; " +
                        (parts > 1 && named < 0 ? "its first part" : "it") + " holds " + JoinedList(firstNames, "none"));
 }
 
