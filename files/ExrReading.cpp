@@ -108,6 +108,8 @@ Picked Pick(exr_const_context_t file, const PictureChoice& wanted) {
   const int first = named >= 0 ? named : 0, last = named >= 0 ? named : parts - 1;
   Picked picked;
   std::vector<std::string> firstNames;
+  bool deepColour = false;  // a deep part with colour was passed over
+  static const char* const kDeep = "deep images (a varying number of samples per pixel) are not supported";
   for (int part = first; part <= last; ++part) {
     exr_storage_t storage{};
     const exr_attr_chlist_t* channels = nullptr;
@@ -117,14 +119,16 @@ Picked Pick(exr_const_context_t file, const PictureChoice& wanted) {
     const std::vector<std::string> names = ChannelNames(*channels);
     if (part == first) firstNames = names;
     const bool deep = storage == EXR_STORAGE_DEEP_SCANLINE || storage == EXR_STORAGE_DEEP_TILED;
-    if (deep && named < 0) continue;
     std::optional<ChannelChoice> choice =
         wanted.layer.empty() ? ChooseDefaultLayer(names) : ChooseInLayer(names, wanted.layer, true);
     if (!choice) continue;
-    if (deep) throw ImageFileError("deep images (a varying number of samples per pixel) are not supported");
+    deepColour = deepColour || deep;
+    if (deep && named < 0) continue;  // a flat part may follow
+    if (deep) throw ImageFileError(kDeep);
     picked.part = part, picked.channels = channels, picked.choice = *choice;
     return picked;
   }
+  if (deepColour) throw ImageFileError(kDeep);
   const std::string where = named >= 0 ? " in " + PartText(file, named) : parts > 1 ? " in any part" : "";
   if (!wanted.layer.empty()) {
     std::vector<std::string> layers;
@@ -408,7 +412,10 @@ void DecodeChunks(exr_const_context_t file, const Layout& layout, const Picked& 
 }
 
 // Through the library's older decoder, whose thread pool shares out the chunks;
-// it writes into the planes as well.
+// it writes into the planes as well. It also takes PIZ tiles: the chunk
+// decoder builds its Huffman tables anew for every chunk, and 64 × 64 tiles
+// of a 24 MP picture took it 1.4 s against the older decoder's 0.8 s (0.45 s
+// for the same picture in scanlines).
 void DecodeClassic(const std::string& path, const Layout& layout, const Picked& picked, const Targets& targets,
                    int threads) {
   try {
@@ -571,7 +578,7 @@ ExrRead DecodeExr(const std::string& path, const PictureChoice& choice, std::uin
 
   if (chroma)
     DecodeLuminanceChroma(path, layout, picked, targets, threads);
-  else if (NeedsClassicDecoder(layout.compression))
+  else if (NeedsClassicDecoder(layout.compression) || (layout.tiled && layout.compression == EXR_COMPRESSION_PIZ))
     DecodeClassic(path, layout, picked, targets, threads);
   else
     DecodeChunks(file.Context(), layout, picked, targets, threads);
