@@ -58,10 +58,14 @@ const char* CompressionName(exr_compression_t compression) {
   return compression >= 0 && compression < int(std::size(kNames)) ? kNames[compression] : "unknown compression";
 }
 
+std::string ChannelName(const exr_attr_chlist_t& channels, int c) {
+  const char* name = channels.entries[c].name.str;
+  return name ? name : "";
+}
+
 std::vector<std::string> ChannelNames(const exr_attr_chlist_t& channels) {
   std::vector<std::string> names;
-  for (int c = 0; c < channels.num_channels; ++c)
-    names.push_back(channels.entries[c].name.str ? channels.entries[c].name.str : "");
+  for (int c = 0; c < channels.num_channels; ++c) names.push_back(ChannelName(channels, c));
   return names;
 }
 
@@ -218,7 +222,7 @@ Layout ReadLayout(exr_const_context_t file, const Picked& picked) {
     if (c < 0) continue;
     const exr_attr_chlist_entry_t& entry = picked.channels->entries[c];
     if (!choice.Chroma() && (entry.x_sampling != 1 || entry.y_sampling != 1))
-      throw ImageFileError("the channel " + Printable(entry.name.str ? entry.name.str : "") +
+      throw ImageFileError("the channel " + Printable(ChannelName(*picked.channels, c)) +
                            " is subsampled, which only luminance/chroma pictures may be");
     if (c != choice.alpha && entry.pixel_type != EXR_PIXEL_HALF) layout.half = false;
   }
@@ -426,7 +430,7 @@ void DecodeClassic(const std::string& path, const Layout& layout, const Picked& 
     const ChannelChoice& choice = picked.choice;
     const Imf::PixelType colourType = targets.half ? Imf::HALF : Imf::FLOAT;
     const int bytes = targets.ColourBytes();
-    const auto name = [&](int c) { return std::string(picked.channels->entries[c].name.str); };
+    const auto name = [&](int c) { return ChannelName(*picked.channels, c); };
     for (int k = 0; k < (choice.Grey() ? 1 : 3); ++k)
       frame.insert(name(k == 0   ? choice.red
                         : k == 1 ? choice.green
@@ -499,8 +503,8 @@ std::string TakenText(exr_const_context_t file, int parts, const Layout& layout,
   const ChannelChoice& choice = picked.choice;
   std::vector<std::string> channels;
   for (int c : {choice.red, choice.green, choice.blue, choice.ry, choice.by, choice.alpha})
-    if (c >= 0 && std::find(channels.begin(), channels.end(), picked.channels->entries[c].name.str) == channels.end())
-      channels.push_back(picked.channels->entries[c].name.str);
+    if (c >= 0 && std::find(channels.begin(), channels.end(), ChannelName(*picked.channels, c)) == channels.end())
+      channels.push_back(ChannelName(*picked.channels, c));
   std::string text = parts > 1 ? PartText(file, layout.part) + " of " + std::to_string(parts) + ", " : "";
   text += choice.layer.empty() ? "the unnamed layer" : "layer \"" + Printable(choice.layer) + "\"";
   text += " (" + JoinedList(channels, "") + "), ";

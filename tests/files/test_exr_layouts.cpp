@@ -363,6 +363,8 @@ TEST_F(ExrLayouts, PartsAndLayersAreChosenByNameOrNumber) {
   EXPECT_EQ(elsewhere.exitCode, 1);
   EXPECT_NE(elsewhere.err.find("--part and --layer choose within OpenEXR files; this is a "), std::string::npos)
       << elsewhere.err;
+  const ProgramRun noInput = RunOrvelline({"-q", "--part", "1", (dir / "out3.png").string()}, kHeadless);
+  EXPECT_EQ(noInput.exitCode, 2) << noInput.err;
 }
 
 // A tiled and a multi-part file, cut short or with a chunk overwritten, are
