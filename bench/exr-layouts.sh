@@ -15,8 +15,9 @@
 #   2part   the picture and a copy as two parts (--siappend)
 # Each run: orvelline -q --operator Receptor LAYOUT.exr out.png. Prints the
 # median wall time of ROUNDS (3) per program and layout, its ratio to the
-# plain file's, and the mean difference of its PNG from the plain file's (in
-# steps of 255).
+# plain file's, the median processor time (user + system: steadier than the
+# wall on a shared machine) and its ratio, and the mean difference of its PNG
+# from the plain file's (in steps of 255).
 set -euo pipefail
 rounds=3
 [ "${1:-}" = "-n" ] && { rounds=$2; shift 2; }
@@ -39,7 +40,7 @@ fi
 for round in $(seq "$rounds"); do
   for p in "${!programs[@]}"; do
     for layout in "${layouts[@]}"; do
-      /usr/bin/time -f '%e' -a -o "$work/$p-$layout.times" env -u DISPLAY HOME="$work/home" \
+      /usr/bin/time -f '%e %U %S' -a -o "$work/$p-$layout.times" env -u DISPLAY HOME="$work/home" \
         "${programs[$p]}" -q --operator Receptor "$work/$layout.exr" "$work/$p-$layout.png" >/dev/null
     done
   done
@@ -49,12 +50,15 @@ done
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 for p in "${!programs[@]}"; do
   echo "${programs[$p]} ($rounds rounds, medians)"
-  plain=$(median < "$work/$p-plain.times")
+  plain=$(cut -d' ' -f1 "$work/$p-plain.times" | median)
+  plainCpu=$(awk '{print $2 + $3}' "$work/$p-plain.times" | median)
   for layout in "${layouts[@]}"; do
-    wall=$(median < "$work/$p-$layout.times")
+    wall=$(cut -d' ' -f1 "$work/$p-$layout.times" | median)
+    cpu=$(awk '{print $2 + $3}' "$work/$p-$layout.times" | median)
     diff=$(oiiotool "$work/$p-plain.png" "$work/$p-$layout.png" --diff 2>&1 | awk '/Mean error/ {print $4 * 255}')
-    awk -v l="$layout" -v w="$wall" -v p="$plain" -v d="${diff:-0}" \
-      'BEGIN { printf "  %-7s %6.2f s  %5.2f × plain  mean difference %.3f of 255\n", l, w, w / p, d }'
+    awk -v l="$layout" -v w="$wall" -v p="$plain" -v c="$cpu" -v pc="$plainCpu" -v d="${diff:-0}" \
+      'BEGIN { printf "  %-7s wall %6.2f s %5.2f × plain | processor %6.2f s %5.2f × plain | mean difference %.3f of 255\n",
+               l, w, w / p, c, c / pc, d }'
   done
   rm -f "$work/$p-"*.times
 done
