@@ -239,6 +239,17 @@ TEST_F(ExrLayouts, EveryLayoutCompressionAndSampleTypeReadsAsItsPlainTwin) {
         WriteExr(path, layout.parts(type.type, Rgba(counts ? Count : Colour)), compression.compression, layout.tiling);
         orvhost::DecodedImage image;
         ASSERT_NO_THROW(image = orvhost::DecodeImageFile(path.string()));
+        // Decoded straight into a document's planes (half ones for half files), the same samples.
+        const orvhost::DecodedDocument decoded = orvhost::DecodeDocument(path.string(), 0);
+        ASSERT_EQ(decoded.document.HalfSamples(), type.type == Imf::HALF);
+        std::vector<float> row(kWidth);
+        for (int k = 0; k < 3; ++k)
+          for (int y = 0; y < kHeight; ++y) {
+            decoded.document.ReadSamples(k, 0, y, kWidth, row.data());
+            for (int x = 0; x < kWidth; ++x)
+              ASSERT_EQ(row[size_t(x)], image.rgb[(size_t(y) * kWidth + x) * 3 + k]) << k << " " << x << ", " << y;
+          }
+        EXPECT_EQ(decoded.alpha, image.alpha);
         const std::string c = compression.name;
         // B44 rounds half colour, DWA half and float colour; PXR24 keeps 24 bits of a float.
         const bool lossy = (type.type == Imf::HALF && (c == "b44" || c == "b44a")) ||
