@@ -2,6 +2,8 @@
 // is read as the same pixels as its plain twin (one part of scanlines, R, G,
 // B and A, uncompressed floats), and a damaged one is refused in one line.
 #include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfDeepFrameBuffer.h>
+#include <OpenEXR/ImfDeepScanLineOutputFile.h>
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfMultiPartOutputFile.h>
@@ -340,11 +342,33 @@ TEST_F(ExrLayouts, PartsAndLayersAreChosenByNameOrNumber) {
     ExpectSame(image, c.expected, false);
   }
 
+  // Deep pixels (a list of samples each) have colour, but no picture to tone-map.
+  {
+    Imf::Header header(4, 3);
+    header.setType(Imf::DEEPSCANLINE);
+    header.compression() = Imf::ZIPS_COMPRESSION;
+    for (const char* name : {"R", "G", "B"}) header.channels().insert(name, Imf::Channel(Imf::FLOAT));
+    std::vector<unsigned> counts(12, 1);
+    std::vector<float> values(12, 0.5f);
+    std::vector<float*> samples;
+    for (float& v : values) samples.push_back(&v);
+    Imf::DeepFrameBuffer frame;
+    frame.insertSampleCountSlice(
+        Imf::Slice(Imf::UINT, reinterpret_cast<char*>(counts.data()), sizeof(unsigned), 4 * sizeof(unsigned)));
+    for (const char* name : {"R", "G", "B"})
+      frame.insert(name, Imf::DeepSlice(Imf::FLOAT, reinterpret_cast<char*>(samples.data()), sizeof(float*),
+                                        4 * sizeof(float*), sizeof(float)));
+    Imf::DeepScanLineOutputFile out((dir / "deep.exr").c_str(), header);
+    out.setFrameBuffer(frame);
+    out.writePixels(3);
+  }
   const struct {
     const char* file;
     orvhost::PictureChoice choice;
     const char* message;
   } refused[] = {
+      {"deep.exr", {}, "deep images (a varying number of samples per pixel) are not supported"},
+
       {"parts.exr", {"3", ""}, "no part \"3\" in the file; its parts are 0 \"depth\", 1 \"beauty\", 2 \"bright\""},
       {"parts.exr", {"depth", ""}, "no colour channels (R, G, B or Y) in part 0 \"depth\"; it holds Z"},
       {"layers.exr",
