@@ -166,27 +166,14 @@ TEST_F(ExrLayouts, EveryLayoutCompressionAndSampleTypeReadsAsItsPlainTwin) {
     std::function<std::vector<PartSpec>(Imf::PixelType, const Values&)> parts;
     bool grey = false;
   };
+  const auto plain = [](Imf::PixelType t, const Values& v) {
+    return std::vector<PartSpec>{{"", {"R", "G", "B", "A"}, v, t}};
+  };
   const Layout layouts[] = {
-      {"scanlines",
-       {},
-       [](Imf::PixelType t, const Values& v) {
-         return std::vector<PartSpec>{{"", {"R", "G", "B", "A"}, v, t}};
-       }},
-      {"tiles",
-       {true, Imf::ONE_LEVEL},
-       [](Imf::PixelType t, const Values& v) {
-         return std::vector<PartSpec>{{"", {"R", "G", "B", "A"}, v, t}};
-       }},
-      {"mip-maps",
-       {true, Imf::MIPMAP_LEVELS},
-       [](Imf::PixelType t, const Values& v) {
-         return std::vector<PartSpec>{{"", {"R", "G", "B", "A"}, v, t}};
-       }},
-      {"rip-maps",
-       {true, Imf::RIPMAP_LEVELS},
-       [](Imf::PixelType t, const Values& v) {
-         return std::vector<PartSpec>{{"", {"R", "G", "B", "A"}, v, t}};
-       }},
+      {"scanlines", {}, plain},
+      {"tiles", {true, Imf::ONE_LEVEL}, plain},
+      {"mip-maps", {true, Imf::MIPMAP_LEVELS}, plain},
+      {"rip-maps", {true, Imf::RIPMAP_LEVELS}, plain},
       // The first part without colour: the second is the picture.
       {"parts",
        {},
