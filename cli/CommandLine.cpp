@@ -43,8 +43,13 @@ std::string UsageText() {
          "         reads. Grey, palette and CMYK pictures are converted to RGB, CIELab ones refused.\n"
          "         The colour space an input declares (an embedded ICC profile, PNG's colour\n"
          "         chunks, OpenEXR's chromaticities) is converted to linear Rec.709 as it is read.\n"
-         "         Of a layered OpenEXR file the default layer's RGB (or Y) is used, else the\n"
-         "         first layer with R, G and B. Alpha is carried to outputs that hold it.\n"
+         "         OpenEXR files are read in every layout: scanlines or tiles (of mip- and rip-\n"
+         "         mapped files the full-resolution level), one part or several, RGB, Y or\n"
+         "         luminance/chroma, half, float or uint samples, every compression. Of a\n"
+         "         multi-part file the first part with colour is used, of a layered one the\n"
+         "         unnamed layer's RGB (or Y), else the first layer with R, G and B (--part\n"
+         "         and --layer choose; -v says which was taken). Alpha is carried to outputs\n"
+         "         that hold it.\n"
          "Outputs: chosen by OUTPUT's extension: " +
          NamedExtensions(FloatFormat) + " (linear 32-bit float), " + NamedExtensions(EightBitFormat) +
          "\n"
@@ -83,6 +88,11 @@ std::string UsageText() {
          "                    write the data window alone (by default the output has the display\n"
          "                    window's size, transparent or black around the picture; an OpenEXR\n"
          "                    output keeps both windows)\n"
+         "  --part NAME|N     of a multi-part OpenEXR INPUT, the part of that name, or number N\n"
+         "                    counted from 0 (default: the first part with colour)\n"
+         "  --layer NAME      of an OpenEXR INPUT with layered channel names (NAME.R, NAME.G,\n"
+         "                    NAME.B), that layer (default: the unnamed layer, else the first\n"
+         "                    with R, G and B); its R, G and B, or Y, and A are read\n"
          "  --sample          tone-map the built-in sample scene (OUTPUT may then be replaced)\n"
          "  --big-document    hand the plug-in 32-bit coordinates\n"
          "  --about           show the plug-in's about window and exit\n"
@@ -223,6 +233,18 @@ const Valued kValued[] = {
          }
        return "--format must be png, tif, jpg or exr, not '" + value + "'";
      }},
+    {"--part",
+     [](CommandLine& line, const std::string& value) -> std::string {
+       if (value.empty()) return "--part needs a part's name or number";
+       line.part = value;
+       return {};
+     }},
+    {"--layer",
+     [](CommandLine& line, const std::string& value) -> std::string {
+       if (value.empty()) return "--layer needs a layer's name";
+       line.layer = value;
+       return {};
+     }},
     {"--settings",
      [](CommandLine& line, const std::string& value) -> std::string {
        if (value.empty()) return "--settings needs a file name";
@@ -293,6 +315,8 @@ std::string CheckRun(Parsing& parsing) {
       return files.size() == 2 && file == files.front() ? "INPUT is an empty name" : "OUTPUT is an empty name";
   line.output = files.back();
   if (files.size() == 2) line.input = files.front();
+  if (line.input.empty() && (!line.part.empty() || !line.layer.empty()))
+    return "--part and --layer choose within an OpenEXR INPUT; none is given";
   return {};
 }
 

@@ -45,6 +45,8 @@ struct CommandLine {
   std::string suffix;               // --suffix: added to each input's name
   std::string batchFormat;          // --format: png, tif, jpg or exr; empty: png
   bool overwrite = false;           // --overwrite: replace outputs that exist
+  std::string part;                 // --part: an OpenEXR part by name or number; empty: the first with colour
+  std::string layer;                // --layer: an OpenEXR layer by name; empty: the unnamed or first RGB one
 };
 
 /// Parses argv; on a usage error returns nothing and sets `error`.

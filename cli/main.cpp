@@ -310,8 +310,10 @@ Picture OpenPicture(const CommandLine& line, std::uint64_t memoryBudget, const O
       // The general file module is loaded for every input but a plain OpenEXR file.
       const FileFormat* announced = FormatAnnouncedBy(ReadStart(line.input, 4));
       const bool generalFiles = NeedsFileLibrary(format) || !announced || !announced->ownReader;
-      DecodedDocument decoded =
-          DecodeDocument(line.input, line.depth, memoryBudget, RunMemoryFor(format, line.depth, generalFiles));
+      DecodedDocument decoded = DecodeDocument(line.input, line.depth, memoryBudget,
+                                               RunMemoryFor(format, line.depth, generalFiles), {line.part, line.layer});
+      if (line.verbose && !decoded.taken.empty())
+        std::cerr << Me() << ": " << gFilePlace << line.input << ": read " << decoded.taken << "\n";
       if (!decoded.note.empty()) std::cerr << Me() << ": " << gFilePlace << line.input << ": " << decoded.note << "\n";
       picture.document = std::move(decoded.document);
       picture.alpha = std::move(decoded.alpha);

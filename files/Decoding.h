@@ -25,6 +25,14 @@ struct PictureFrame {
   bool Framed() const { return width > 0 && height > 0; }
 };
 
+/// Which picture of a file with several to take (--part, --layer): a part by
+/// name or number from 0, a layer by name; empty: the default.
+struct PictureChoice {
+  std::string part;
+  std::string layer;
+  bool Given() const { return !part.empty() || !layer.empty(); }
+};
+
 // Where decoded rows go. The alpha is gathered here for every kind of result:
 // an alpha that hides nothing carries nothing, and one that hides everything
 // is a mistake of the file (the picture would vanish), so neither is kept.
@@ -35,6 +43,7 @@ class RowSink {
   std::string note;
   PictureFrame frame;      // set by the reader after Start()
   ImageMetadata metadata;  // as well
+  std::string taken;       // which part, layer and channels were read, for -v
   /// What the file says of its colour; set by the reader before Start.
   DeclaredColour colour;
   /// Whether the file's colour is multiplied by its alpha (OpenEXR's always
@@ -50,6 +59,7 @@ class RowSink {
     opaque_ = invisible_ = true;
     frame = PictureFrame();
     metadata.clear();
+    taken.clear();
     // A file in another colour space arrives converted into the working space.
     std::string warning;
     conversion_ = InputColour::For(colour, isFloat, bits, warning);
@@ -88,6 +98,15 @@ class RowSink {
   }
   /// Whether the sink holds a half-float file's colour as it is stored.
   virtual bool KeepsHalf() const { return false; }
+  /// The sink's colour planes when a reader may decode straight into them
+  /// after Start(): width × height samples each, row after row, half floats
+  /// when Start() kept `halfRows`, else floats. False when rows must go
+  /// through Put (another depth, a colour conversion).
+  bool DirectPlanes(unsigned char* planes[3]) { return !conversion_ && Planes(planes); }
+  /// A reader wrote the alpha straight into `alpha`.
+  void AlphaFilled() {
+    for (float a : alpha) opaque_ = opaque_ && a == 1.0f, invisible_ = invisible_ && a == 0.0f;
+  }
 
   /// What the run takes besides the decoded picture: bytes a pixel (the
   /// plug-in's planes, the encoded output) and bytes whatever the size.
@@ -127,6 +146,7 @@ class RowSink {
   virtual void Begin() = 0;
   virtual void PutColour(int y, const float* rgb) = 0;
   virtual void PutHalfColour(int, const Imath::half*) {}
+  virtual bool Planes(unsigned char* [3]) { return false; }
   int width_ = 0, height_ = 0, bits_ = 8;
   bool isFloat_ = false, halfRows_ = false;
 

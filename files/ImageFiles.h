@@ -69,20 +69,24 @@ constexpr std::uint64_t kPlugInBytesPerPixel = 3;
 constexpr std::uint64_t kRunFixedBytes = std::uint64_t(40) << 20;
 constexpr std::uint64_t kGeneralFilesBytes = std::uint64_t(130) << 20;
 
-DecodedImage DecodeImageFile(const std::string& path, std::uint64_t memoryBudget = kDefaultMemoryBudget);
+DecodedImage DecodeImageFile(const std::string& path, std::uint64_t memoryBudget = kDefaultMemoryBudget,
+                             const PictureChoice& choice = {});
 
-/// A file read straight into a document, band by band: no full-size copy
-/// besides the document (tiled files and files with an orientation tag are read whole first).
+/// A file read straight into a document: OpenEXR files chunk by chunk on
+/// every core into its planes, other files band by band (tiled files and
+/// files with an orientation tag are read whole first).
 struct DecodedDocument {
   Document document;
   std::vector<float> alpha;  // as in DecodedImage
   std::string note;
   PictureFrame frame;
   ImageMetadata metadata;
+  std::string taken;  // which part, layer and channels of an OpenEXR file were read
 };
-/// `depth` 0: the file's natural depth.
+/// `depth` 0: the file's natural depth. `choice` names a part or layer of an
+/// OpenEXR file (any other file is refused with one).
 DecodedDocument DecodeDocument(const std::string& path, int depth, std::uint64_t memoryBudget = kDefaultMemoryBudget,
-                               RunMemory run = {});
+                               RunMemory run = {}, const PictureChoice& choice = {});
 
 /// Parses a decimal number, perhaps with a fraction, and a unit K, M, G or T
 /// (powers of 1024; "KB", "KiB" and lower case alike); a bare number is MiB.

@@ -19,7 +19,7 @@
 #include <system_error>
 
 #include "files/Decoding.h"
-#include "files/ExrScanlineReading.h"
+#include "files/ExrReading.h"
 #include "files/FileFormats.h"
 #include "files/GeneralImageFiles.h"
 #include "files/ImageFiles.h"
@@ -253,24 +253,26 @@ void OneLineFailures(const std::string& path, const RowSink& sink, Decode decode
 }
 
 // Runs the decoder into a sink with every check and one-line message.
-void DecodeInto(const std::string& path, std::uint64_t memoryBudget, RowSink& sink) {
+void DecodeInto(const std::string& path, const PictureChoice& choice, std::uint64_t memoryBudget, RowSink& sink) {
   std::error_code error;
   if (path.empty()) throw ImageFileError("no file name given");
   if (!fs::exists(path, error)) throw ImageFileError("no such file");
   if (fs::is_directory(path, error)) throw ImageFileError("is a folder, not an image");
   if (::access(path.c_str(), R_OK) != 0) throw ImageFileError(ErrorText(errno));
   const FileFormat* announced = FormatAnnouncedBy(ReadStart(path, 4));
-  ExrScanlines plain = ExrScanlines::NotPlain;
-  OneLineFailures(path, sink, [&] {
-    if (announced && announced->ownReader) plain = DecodeExrScanlines(path, memoryBudget, sink);
-  });
-  if (plain != ExrScanlines::Decoded) {
+  ExrRead own = ExrRead::NotOpened;
+  if (announced && announced->ownReader)
+    OneLineFailures(path, sink, [&] { own = DecodeExr(path, choice, memoryBudget, sink); });
+  else if (choice.Given())
+    throw ImageFileError("--part and --layer choose within OpenEXR files; this is " +
+                         std::string(announced ? "a " + std::string(announced->kind) + " file" : "no OpenEXR file"));
+  if (own != ExrRead::Decoded) {
     // Loaded before the decoders' complaints are listened for: what loading prints is not about the file.
     const GeneralImageFiles* general = nullptr;
     try {
       general = &GeneralFiles();
     } catch (const ImageFileError& e) {
-      if (plain == ExrScanlines::Failed)
+      if (announced && announced->ownReader)
         throw ImageFileError(std::string("damaged or unsupported OpenEXR file; ") + e.what());
       throw;
     }
@@ -318,6 +320,11 @@ class DocumentSink : public RowSink {
     document = Document(width_, height_, depth_ ? depth_ : isFloat_ ? 32 : bits_, halfRows_);
   }
   void PutColour(int y, const float* rgb) override { PutDocumentRow(document, y, rgb, isFloat_, bits_); }
+  bool Planes(unsigned char* planes[3]) override {
+    if (document.Depth() != 32) return false;
+    for (int k = 0; k < 3; ++k) planes[k] = document.Plane(k);
+    return true;
+  }
   void PutHalfColour(int y, const Imath::half* rgb) override {
     for (int k = 0; k < 3; ++k) {
       auto* out = reinterpret_cast<Imath::half*>(document.Sample(k, 0, y));
@@ -329,19 +336,21 @@ class DocumentSink : public RowSink {
 
 }  // namespace
 
-DecodedImage DecodeImageFile(const std::string& path, std::uint64_t memoryBudget) {
+DecodedImage DecodeImageFile(const std::string& path, std::uint64_t memoryBudget, const PictureChoice& choice) {
   ImageSink sink;
-  DecodeInto(path, memoryBudget, sink);
+  DecodeInto(path, choice, memoryBudget, sink);
   sink.image.alpha = std::move(sink.alpha);
   sink.image.note = std::move(sink.note);
   return std::move(sink.image);
 }
 
-DecodedDocument DecodeDocument(const std::string& path, int depth, std::uint64_t memoryBudget, RunMemory run) {
+DecodedDocument DecodeDocument(const std::string& path, int depth, std::uint64_t memoryBudget, RunMemory run,
+                               const PictureChoice& choice) {
   DocumentSink sink(depth);
   sink.runBytesPerPixel = run.bytesPerPixel, sink.runFixedBytes = run.fixedBytes;
-  DecodeInto(path, memoryBudget, sink);
-  return {std::move(sink.document), std::move(sink.alpha), std::move(sink.note), sink.frame, std::move(sink.metadata)};
+  DecodeInto(path, choice, memoryBudget, sink);
+  return {std::move(sink.document), std::move(sink.alpha), std::move(sink.note), sink.frame,
+          std::move(sink.metadata), std::move(sink.taken)};
 }
 
 }  // namespace orvhost

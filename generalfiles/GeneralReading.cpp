@@ -2,10 +2,6 @@
 // three channels (and alpha), whatever its layout, colour model or
 // orientation, or refusing it in one line.
 #include <Imath/half.h>
-#include <OpenEXR/ImfArray.h>
-#include <OpenEXR/ImfRgbaFile.h>
-#include <OpenEXR/ImfStandardAttributes.h>
-#include <OpenEXR/openexr.h>
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 
@@ -16,9 +12,10 @@
 #include <memory>
 #include <optional>
 
+#include "files/ChannelChoice.h"
 #include "files/ColourSpaces.h"
 #include "files/Decoding.h"
-#include "files/ExrScanlineReading.h"
+#include "files/ExrReading.h"
 #include "files/FileFormats.h"
 #include "files/ImageFiles.h"
 #include "generalfiles/FileHeader.h"
@@ -68,53 +65,13 @@ void RefuseForeignColourModel(const ImageInput& in, const FileHeader& header) {
   }
 }
 
-// Where the colour (and alpha) is among the file's channels.
-struct ChannelChoice {
-  int red = -1, green = -1, blue = -1, alpha = -1;  // grey: all three the same channel
-  std::string layer;
-  int Lowest() const { return std::min({red, green, blue, alpha < 0 ? red : alpha}); }
-  int Highest() const { return std::max({red, green, blue, alpha}); }
-};
-
-std::string LayerOf(const std::string& channel) {
-  const auto dot = channel.rfind('.');
-  return dot == std::string::npos ? std::string() : channel.substr(0, dot);
-}
-std::string SuffixOf(const std::string& channel) {
-  const auto dot = channel.rfind('.');
-  return Lower(dot == std::string::npos ? channel : channel.substr(dot + 1));
-}
-
-std::optional<ChannelChoice> ChooseInLayer(const FileHeader& header, const std::string& layer, bool greyAllowed) {
-  ChannelChoice choice;
-  choice.layer = layer;
-  int grey = -1;
-  for (int c = 0; c < header.nchannels; ++c) {
-    const std::string& name = header.channelnames[c];
-    if (LayerOf(name) != layer) continue;
-    const std::string suffix = SuffixOf(name);
-    if (suffix == "r" || suffix == "red") choice.red = c;
-    if (suffix == "g" || suffix == "green") choice.green = c;
-    if (suffix == "b" || suffix == "blue") choice.blue = c;
-    if (suffix == "y") grey = c;
-    if (suffix == "a" || suffix == "alpha") choice.alpha = c;
-  }
-  if (choice.red >= 0 && choice.green >= 0 && choice.blue >= 0) return choice;
-  if (greyAllowed && grey >= 0) {
-    choice.red = choice.green = choice.blue = grey;
-    return choice;
-  }
-  return std::nullopt;
-}
-
-// Named channels: the default layer's RGB or Y, else the first layer with R, G and B.
-// Files of other formats name theirs by position.
+// Named channels (OpenEXR): the default layer's RGB or Y, else the first
+// layer with R, G and B. Files of other formats name theirs by position.
 std::optional<ChannelChoice> ChooseChannels(const FileHeader& header, bool named) {
-  if (auto choice = ChooseInLayer(header, "", true)) return choice;
   if (named) {
-    for (const std::string& channel : header.channelnames)
-      if (auto choice = ChooseInLayer(header, LayerOf(channel), false)) return choice;
-    return std::nullopt;
+    std::optional<ChannelChoice> choice = ChooseDefaultLayer(header.channelnames);
+    if (choice && choice->Chroma()) throw ImageFileError(Damaged("OpenEXR", "its luminance/chroma cannot be read"));
+    return choice;
   }
   ChannelChoice choice;
   if (header.nchannels >= 3) {
@@ -181,53 +138,6 @@ void BuildRow(int width, Locate pixel, int first, const ChannelChoice& choice, f
     rgb[1] = p[g] * scale;
     rgb[2] = p[b] * scale;
     if (alpha) alpha[x] = std::is_floating_point<T>::value ? float(p[a]) : UnitFromCode16(p[a]);
-  }
-}
-
-// OpenImageIO does not read subsampled (luminance/chroma) OpenEXR files;
-// OpenEXR's RGBA interface rebuilds their colour.
-void DecodeLuminanceChroma(const std::string& path, std::uint64_t budget, RowSink& sink) {
-  exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
-  init.error_handler_fn = [](exr_const_context_t, exr_result_t, const char*) {};
-  exr_context_t context = nullptr;
-  exr_attr_box2i_t window{};
-  const bool headerRead = exr_start_read(&context, path.c_str(), &init) == EXR_ERR_SUCCESS &&
-                          exr_get_data_window(context, 0, &window) == EXR_ERR_SUCCESS;
-  exr_finish(&context);
-  if (!headerRead) throw ImageFileError(Damaged("OpenEXR", "its header cannot be read"));
-  const std::int64_t width = std::int64_t(window.max.x) - window.min.x + 1;
-  const std::int64_t height = std::int64_t(window.max.y) - window.min.y + 1;
-  if (width <= 0 || height <= 0) throw ImageFileError("the image has no pixels");
-  // The file's pixels are held whole besides ours; whether it has alpha is known only once it is open.
-  sink.CheckMemory(width, height, true, 32, false, true, std::uint64_t(width) * height * sizeof(Imf::Rgba), budget);
-  try {
-    Imf::RgbaInputFile file(path.c_str());
-    Imf::Array2D<Imf::Rgba> pixels(height, width);
-    file.setFrameBuffer(&pixels[0][0] - window.min.x - std::int64_t(window.min.y) * width, 1, width);
-    file.readPixels(window.min.y, window.max.y);
-    const bool withAlpha = file.channels() & Imf::WRITE_A;
-    sink.colour = DeclaredColour();
-    if (Imf::hasChromaticities(file.header())) {
-      const Imf::Chromaticities& c = Imf::chromaticities(file.header());
-      sink.colour.chromaticities = {c.red.x, c.red.y, c.green.x, c.green.y, c.blue.x, c.blue.y, c.white.x, c.white.y};
-    }
-    if (Imf::hasAdoptedNeutral(file.header()))
-      sink.colour.adoptedNeutral = {Imf::adoptedNeutral(file.header()).x, Imf::adoptedNeutral(file.header()).y};
-    sink.premultiplied = true;  // as every OpenEXR file
-    sink.Start(static_cast<int>(width), static_cast<int>(height), true, 32, withAlpha);
-    std::vector<float> rgb(size_t(width) * 3), alpha(withAlpha ? width : 0);
-    for (std::int64_t y = 0; y < height; ++y) {
-      for (std::int64_t x = 0; x < width; ++x) {
-        const Imf::Rgba& p = pixels[y][x];
-        rgb[3 * x] = p.r, rgb[3 * x + 1] = p.g, rgb[3 * x + 2] = p.b;
-        if (withAlpha) alpha[x] = p.a;
-      }
-      sink.Put(static_cast<int>(y), rgb.data(), withAlpha ? alpha.data() : nullptr);
-    }
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw ImageFileError(Damaged("OpenEXR", OneLine(e.what(), path)));
   }
 }
 
@@ -325,7 +235,6 @@ void GeneralDecode(const std::string& path, std::uint64_t budget, RowSink& sink)
   auto in = ImageInput::open(path, &config);
   if (!in) {
     const std::string general = OIIO::geterror();
-    if (general.find("Subsampled channels") != std::string::npos) return DecodeLuminanceChroma(path, budget, sink);
     if (auto fixed = RadianceWithFormatLine(path)) {
       patched = std::move(*fixed);
       memory = std::make_unique<OIIO::Filesystem::IOMemReader>(patched.data(), patched.size());
