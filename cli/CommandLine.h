@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hostlayer/PluginLoader.h"
 
@@ -38,6 +39,9 @@ struct CommandLine {
   bool cropToData = false;         // --crop-to-data: an OpenEXR data window without its display window
   std::string settings;            // the settings file this run reads and, on OK, writes; empty: the per-user one
   std::string outputProfile;       // --output-profile: a named space or an ICC file; empty: sRGB
+  std::vector<std::string> merge;  // --merge: the exposures of a bracket, merged into the picture tone-mapped
+  std::string saveHdr;             // --save-hdr: the merged scene also as a float OpenEXR file
+  std::string ev;                  // --ev: the brackets' stops by hand, "0,2,4"
 };
 
 /// Parses argv; on a usage error returns nothing and sets `error`.
