@@ -277,20 +277,24 @@ MergedScene MergeBrackets(std::vector<BracketFrame>& frames, const MergeOptions&
   // Each frame against its neighbour in exposure, which it resembles most.
   std::vector<Shift> shifts(n);
   const int maxShift = options.maxShift > 0 ? options.maxShift : std::max(4, std::min(width, height) / 20);
+  const auto align = [&](int from, int to) {
+    const Shift s = AlignFrames(grey[from], grey[to], width, height, maxShift);
+    shifts[to] = {shifts[from].dx + s.dx, shifts[from].dy + s.dy};
+  };
   for (int k = middle + 1; k < n; ++k) {
-    const Shift s = AlignFrames(grey[order[k - 1]], grey[order[k]], width, height, maxShift);
-    shifts[order[k]] = {shifts[order[k - 1]].dx + s.dx, shifts[order[k - 1]].dy + s.dy};
+    align(order[k - 1], order[k]);
     progress(0.05 + 0.3 * k / n);
   }
   for (int k = middle - 1; k >= 0; --k) {
-    const Shift s = AlignFrames(grey[order[k + 1]], grey[order[k]], width, height, maxShift);
-    shifts[order[k]] = {shifts[order[k + 1]].dx + s.dx, shifts[order[k + 1]].dy + s.dy};
+    align(order[k + 1], order[k]);
+    progress(0.05 + 0.3 * (n - k) / n);
   }
   grey.clear();
   grey.shrink_to_fit();
   for (int i = 0; i < n; ++i)
-    say(frames[i].name + ": shifted by " + std::to_string(-shifts[i].dx) + ", " + std::to_string(-shifts[i].dy) +
-        " pixels onto " + frames[reference].name);
+    if (i != reference)
+      say(frames[i].name + ": shifted by " + std::to_string(shifts[i].dx) + ", " + std::to_string(shifts[i].dy) +
+          " pixels against " + frames[reference].name);
   progress(0.35);
 
   // Exposures: by hand, from EXIF, or measured on the pixels.
@@ -390,6 +394,23 @@ MergedScene MergeBrackets(std::vector<BracketFrame>& frames, const MergeOptions&
         for (int k = 0; k < n && anchor < 0; ++k)
           if (usable(k)) anchor = k;
         float* out = &scene.rgb[(size_t(y) * width + x) * 3];
+        const auto luminance = [&](int k) {
+          return (kLuma[0] * s[k].x[0] + kLuma[1] * s[k].x[1] + kLuma[2] * s[k].x[2]) / exposure[order[k]];
+        };
+        // A clipped reference still says the light is at least its clip level: a shorter
+        // frame showing less is out of place there (an edge it does not quite meet).
+        if (anchor >= 0 && anchor != middle && here[middle] && s[middle].clipped) {
+          const double floor = 0.8 * luminance(middle);
+          if (luminance(anchor) < floor) {
+            anchor = -1;
+            for (int k = middle - 1; k >= 0 && anchor < 0; --k)
+              if (usable(k) && luminance(k) >= floor) anchor = k;
+            if (anchor < 0) {
+              for (int c = 0; c < 3; ++c) out[c] = static_cast<float>(s[middle].x[c] / exposure[reference]);
+              continue;
+            }
+          }
+        }
         if (anchor < 0) {
           // Clipped (or black) in every frame: the brightest reading, never a hole.
           int pick = -1;
@@ -406,7 +427,7 @@ MergedScene MergeBrackets(std::vector<BracketFrame>& frames, const MergeOptions&
           continue;
         }
         const double ta = exposure[order[anchor]];
-        const double la = (kLuma[0] * s[anchor].x[0] + kLuma[1] * s[anchor].x[1] + kLuma[2] * s[anchor].x[2]) / ta;
+        const double la = luminance(anchor);
         const double va = s[anchor].variance / (ta * ta);
         double sum[3] = {0, 0, 0}, weights = 0;
         for (int k = 0; k < n; ++k) {
@@ -414,7 +435,7 @@ MergedScene MergeBrackets(std::vector<BracketFrame>& frames, const MergeOptions&
           const double t = exposure[order[k]];
           const double v = s[k].variance / (t * t);
           if (k != anchor) {
-            const double l = (kLuma[0] * s[k].x[0] + kLuma[1] * s[k].x[1] + kLuma[2] * s[k].x[2]) / t;
+            const double l = luminance(k);
             // Further apart than their noise allows: something moved.
             if (std::fabs(l - la) > 3.0 * std::sqrt(v + va) + 0.1 * la) continue;
           }

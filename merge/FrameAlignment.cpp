@@ -42,23 +42,31 @@ int Percentile(const std::array<std::uint64_t, 256>& h, std::uint64_t total, int
   return 255;
 }
 
-// The same percentile for both, where it splits both frames in their textured
-// range: a dark frame's median is often black.
-std::pair<int, int> Thresholds(const Grey& a, const Grey& b) {
+// Up to three percentiles, the same for both frames, that split both in their
+// textured range (a dark frame's median is often black): each adds its own
+// contours, so a shift along one contour still shows on another.
+std::vector<std::pair<int, int>> Thresholds(const Grey& a, const Grey& b) {
   const auto ha = Histogram(a), hb = Histogram(b);
-  for (int percent : {50, 40, 60, 30, 70, 20, 80, 10, 90}) {
+  std::vector<std::pair<int, int>> found;
+  for (int percent : {50, 30, 70, 40, 60, 20, 80, 10, 90}) {
     const int ta = Percentile(ha, a.v.size(), percent), tb = Percentile(hb, b.v.size(), percent);
-    if (ta >= 12 && ta <= 243 && tb >= 12 && tb <= 243) return {ta, tb};
+    if (ta >= 12 && ta <= 243 && tb >= 12 && tb <= 243) found.push_back({ta, tb});
+    if (found.size() == 3) break;
   }
-  return {Percentile(ha, a.v.size(), 50), Percentile(hb, b.v.size(), 50)};
+  if (found.empty()) found.push_back({Percentile(ha, a.v.size(), 50), Percentile(hb, b.v.size(), 50)});
+  return found;
 }
 
-// Bit 0: above the threshold; bit 1: far enough from it to count.
-std::vector<std::uint8_t> Bitmap(const Grey& g, int threshold) {
-  std::vector<std::uint8_t> bits(g.v.size());
+// Per threshold k, bit 2k: above it; bit 2k + 1: far enough from it to count.
+std::vector<std::uint8_t> Bitmap(const Grey& g, const std::vector<std::pair<int, int>>& thresholds, bool second) {
+  std::vector<std::uint8_t> bits(g.v.size(), 0);
   constexpr int kNoise = 4;
-  for (size_t i = 0; i < g.v.size(); ++i)
-    bits[i] = static_cast<std::uint8_t>((g.v[i] > threshold ? 1 : 0) | (std::abs(g.v[i] - threshold) > kNoise ? 2 : 0));
+  for (size_t k = 0; k < thresholds.size(); ++k) {
+    const int threshold = second ? thresholds[k].second : thresholds[k].first;
+    for (size_t i = 0; i < g.v.size(); ++i)
+      bits[i] |= static_cast<std::uint8_t>(
+          ((g.v[i] > threshold ? 1 : 0) | (std::abs(g.v[i] - threshold) > kNoise ? 2 : 0)) << (2 * k));
+  }
   return bits;
 }
 
@@ -76,7 +84,7 @@ double Difference(const std::vector<std::uint8_t>& a, const std::vector<std::uin
     std::uint32_t rowWrong = 0;
     for (int x = x0; x < x1; ++x) {
       const unsigned p = ra[x], q = rb[x];
-      rowWrong += ((p ^ q) & 1u) & (p >> 1) & (q >> 1);
+      rowWrong += __builtin_popcount((p ^ q) & (p >> 1) & (q >> 1) & 0x15u);
     }
     wrong += rowWrong;
   }
@@ -95,8 +103,8 @@ Shift AlignFrames(const std::vector<std::uint8_t>& fixed, const std::vector<std:
   }
   Shift shift;
   for (int level = static_cast<int>(a.size()) - 1; level >= 0; --level) {
-    const auto [ta, tb] = Thresholds(a[level], b[level]);
-    const auto ba = Bitmap(a[level], ta), bb = Bitmap(b[level], tb);
+    const auto thresholds = Thresholds(a[level], b[level]);
+    const auto ba = Bitmap(a[level], thresholds, false), bb = Bitmap(b[level], thresholds, true);
     const Shift centre{shift.dx * 2, shift.dy * 2};
     Shift best = centre;
     double least = 1e30;

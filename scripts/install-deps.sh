@@ -4,7 +4,8 @@
 # runtime serve the thread-sanitizer build of the tile render; clang-format keeps
 # the layout of the sources alike. GIMP (its gimp-console-2.10 runs headless) and
 # its plug-in headers serve the GIMP plug-in and its batch test; gdb watches
-# that a run without dialog builds no widget.
+# that a run without dialog builds no widget. luminance-hdr's command-line merge
+# is what bench/merge_bench compares `orvelline --merge` with.
 set -euo pipefail
 
 packages=(
@@ -25,6 +26,7 @@ packages=(
   gdb
   clang-14 libomp-14-dev clang-format-14
   gimp libgimp2.0-dev
+  luminance-hdr
 )
 
 missing=()

@@ -18,19 +18,44 @@ struct Scene {
   float Luminance(size_t p) const { return 0.2126f * rgb[3 * p] + 0.7152f * rgb[3 * p + 1] + 0.0722f * rgb[3 * p + 2]; }
 };
 
+/// Smooth random texture around 1 (octaves of interpolated lattice noise): nothing
+/// repeats, so a frame matches the scene at one shift only.
+inline std::vector<float> Texture(int width, int height, unsigned seed) {
+  std::vector<float> t(size_t(width) * height, 1.0f);
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+  for (int cell : {48, 16, 5}) {
+    const int gw = width / cell + 2, gh = height / cell + 2;
+    std::vector<float> grid(size_t(gw) * gh);
+    for (float& g : grid) g = uniform(random);
+    const float amplitude = cell == 48 ? 0.3f : cell == 16 ? 0.2f : 0.12f;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const float gx = float(x) / cell, gy = float(y) / cell;
+        const int ix = static_cast<int>(gx), iy = static_cast<int>(gy);
+        const float fx = gx - ix, fy = gy - iy;
+        const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+        const float* row = &grid[size_t(iy) * gw + ix];
+        const float v = (1 - sy) * ((1 - sx) * row[0] + sx * row[1]) + sy * ((1 - sx) * row[gw] + sx * row[gw + 1]);
+        t[size_t(y) * width + x] *= 1.0f + amplitude * v;
+      }
+  }
+  return t;
+}
+
 /// A room with a window, a lamp and a sun far brighter than any frame holds; textured everywhere.
 inline Scene SyntheticScene(int width, int height) {
   Scene s{width, height, std::vector<float>(size_t(width) * height * 3)};
+  const std::vector<float> texture = Texture(width, height, 5);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const double u = double(x) / width, v = double(y) / height;
       double level = 0.02 + 0.05 * u;  // the room
       const bool window = u > 0.55 && u < 0.9 && v > 0.15 && v < 0.6;
       if (window) level = 2.0 + 6.0 * (0.6 - v);
-      const double texture = 1.0 + 0.35 * std::sin(x * 0.21) * std::sin(y * 0.17) + 0.2 * std::sin((x + 2 * y) * 0.05);
-      level *= texture;
-      if (std::hypot(u - 0.25, v - 0.3) < 0.05) level = 0.6 + 0.3 * std::sin(x * 0.4);  // the lamp
-      if (std::hypot(u - 0.7, v - 0.3) < 0.03) level = 5000.0;                          // the sun
+      level *= texture[size_t(y) * width + x];
+      if (std::hypot(u - 0.25, v - 0.3) < 0.05) level = 0.6 * texture[size_t(y) * width + x];  // the lamp
+      if (std::hypot(u - 0.7, v - 0.3) < 0.03) level = 5000.0;                                 // the sun
       const double tint[3] = {1.0 + 0.2 * u, 1.0, 1.1 - 0.2 * v};
       for (int c = 0; c < 3; ++c) s.rgb[(size_t(y) * width + x) * 3 + c] = static_cast<float>(level * tint[c]);
     }

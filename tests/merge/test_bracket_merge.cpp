@@ -109,6 +109,7 @@ TEST_P(BracketCases, MergeRecoversTheSceneAndTheShifts) {
   for (int k = 0; k < n; ++k) {
     const int i = given[k];
     if (c.stops[i] > 8) continue;  // a frame clipped everywhere shows nothing to align
+    // The turn moves the corners by a fraction of a pixel; the shift is whole pixels.
     EXPECT_NEAR(merged.frames[k].shift.dx, shots[i].dx, 1) << "frame " << i;
     EXPECT_NEAR(merged.frames[k].shift.dy, shots[i].dy, 1) << "frame " << i;
     EXPECT_NEAR(merged.frames[k].stops, c.stops[i], c.exif ? 1e-9 : 0.8) << "frame " << i;
@@ -138,12 +139,12 @@ TEST_P(BracketCases, MergeRecoversTheSceneAndTheShifts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Brackets, BracketCases,
-    ::testing::Values(Case{"three frames with EXIF", {-2, 0, 2}, true, false, {}, 0.2},
-                      Case{"five frames with EXIF", {-4, -2, 0, 2, 4}, true, false, {}, 0.2},
+    ::testing::Values(Case{"three frames with EXIF", {-2, 0, 2}, true, false, {}, 0.15},
+                      Case{"five frames with EXIF", {-4, -2, 0, 2, 4}, true, false, {}, 0.15},
                       Case{"five frames without EXIF", {-4, -2, 0, 2, 4}, false, false, {}, 0.6},
-                      Case{"five frames shuffled", {-4, -2, 0, 2, 4}, true, false, {3, 0, 4, 2, 1}, 0.2},
-                      Case{"a moving object", {-4, -2, 0, 2, 4}, true, true, {}, 0.2},
-                      Case{"a frame clipped everywhere", {-4, -2, 0, 12}, true, false, {}, 0.2}),
+                      Case{"five frames shuffled", {-4, -2, 0, 2, 4}, true, false, {3, 0, 4, 2, 1}, 0.15},
+                      Case{"a moving object", {-4, -2, 0, 2, 4}, true, true, {}, 0.15},
+                      Case{"a frame clipped everywhere", {-4, -2, 0, 12}, true, false, {}, 0.15}),
     [](const ::testing::TestParamInfo<Case>& info) {
       std::string name = info.param.name;
       for (char& ch : name)
