@@ -57,8 +57,11 @@ MergedDocument MergeBracketFiles(const BracketRun& run) {
     } else {
       frame.codeMax = image.bits > 8 ? 65535 : 255;
       frame.codes.resize(image.rgb.size());
-      for (size_t k = 0; k < image.rgb.size(); ++k)
-        frame.codes[k] = static_cast<std::uint16_t>(std::lround(std::clamp(image.rgb[k], 0.0f, float(frame.codeMax))));
+      const long long count = static_cast<long long>(image.rgb.size());
+      const float top = static_cast<float>(frame.codeMax);
+#pragma omp parallel for schedule(static)
+      for (long long k = 0; k < count; ++k)
+        frame.codes[k] = static_cast<std::uint16_t>(std::clamp(image.rgb[k], 0.0f, top) + 0.5f);
     }
     frame.tags = ExposureTagsOf(image.metadata);
     metadata.push_back(std::move(image.metadata));

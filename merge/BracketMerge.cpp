@@ -123,17 +123,20 @@ float LinearClipLevel(const BracketFrame& frame) {
 std::vector<std::uint8_t> GreyOf(const BracketFrame& frame) {
   std::vector<std::uint8_t> grey(frame.Pixels());
   const long long pixels = static_cast<long long>(frame.Pixels());
+  if (frame.Linear()) {
 #pragma omp parallel for schedule(static)
-  for (long long i = 0; i < pixels; ++i) {
-    double v;
-    if (frame.Linear()) {
+    for (long long i = 0; i < pixels; ++i) {
       const float* p = &frame.linear[size_t(i) * 3];
-      v = 255.0 * SrgbEncode(kLuma[0] * p[0] + kLuma[1] * p[1] + kLuma[2] * p[2]);
-    } else {
-      const std::uint16_t* p = &frame.codes[size_t(i) * 3];
-      v = 255.0 * (p[0] + 2.0 * p[1] + p[2]) / (4.0 * frame.codeMax);
+      grey[i] =
+          static_cast<std::uint8_t>(255.0 * SrgbEncode(kLuma[0] * p[0] + kLuma[1] * p[1] + kLuma[2] * p[2]) + 0.5);
     }
-    grey[i] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+  } else {
+    const std::uint64_t scale = 4ull * frame.codeMax;
+#pragma omp parallel for schedule(static)
+    for (long long i = 0; i < pixels; ++i) {
+      const std::uint16_t* p = &frame.codes[size_t(i) * 3];
+      grey[i] = static_cast<std::uint8_t>(((p[0] + 2ull * p[1] + p[2]) * 255 + scale / 2) / scale);
+    }
   }
   return grey;
 }
@@ -342,6 +345,13 @@ MergedScene MergeBrackets(std::vector<BracketFrame>& frames, const MergeOptions&
       std::vector<double> logExposure(n);
       for (int i = 0; i < n; ++i) logExposure[i] = std::log(exposure[i]);
       if (samples.size() >= 60) recovered = CameraResponse::Recover(samples, logExposure, 4.0 * samples.size() / 60.0);
+    }
+    if (recovered && scene.exposureSource == "the pictures") {
+      const double power = recovered->PowerTowardsSrgb();
+      if (power > 0.5 && power < 2.0) {
+        *recovered = recovered->Raised(power);
+        for (double& e : exposure) e = std::pow(e, power);
+      }
     }
     if (recovered) {
       response = *recovered;

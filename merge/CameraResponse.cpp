@@ -110,6 +110,24 @@ std::optional<CameraResponse> CameraResponse::Recover(const std::vector<std::vec
   return response;
 }
 
+double CameraResponse::PowerTowardsSrgb() const {
+  const CameraResponse srgb = Srgb();
+  double sw = 0, sg = 0, ss = 0, sgg = 0, sgs = 0;
+  for (int k = kLevels / 20; k <= kLevels * 19 / 20; ++k) {
+    const double w = HatWeight(double(k) / (kLevels - 1)), g = logCurve_[k], s = srgb.logCurve_[k];
+    sw += w, sg += w * g, ss += w * s, sgg += w * g * g, sgs += w * g * s;
+  }
+  const double variance = sgg - sg * sg / sw, covariance = sgs - sg * ss / sw;
+  return variance > 0 ? covariance / variance : 1.0;
+}
+
+CameraResponse CameraResponse::Raised(double power) const {
+  CameraResponse raised = *this;
+  const int middle = kLevels / 2;
+  for (double& g : raised.logCurve_) g = logCurve_[middle] + power * (g - logCurve_[middle]);
+  return raised;
+}
+
 float CameraResponse::Linear(float code) const {
   const double position = std::clamp(double(code), 0.0, 1.0) * (kLevels - 1);
   const int k = std::min(static_cast<int>(position), kLevels - 2);

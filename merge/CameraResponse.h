@@ -19,6 +19,14 @@ class CameraResponse {
   static std::optional<CameraResponse> Recover(const std::vector<std::vector<float>>& codes,
                                                const std::vector<double>& logExposure, double smoothness);
 
+  /// Where the exposures were only measured on the pictures, the fit cannot
+  /// tell this curve from its powers (with the exposures' powers): the power
+  /// that brings it closest to sRGB over the mid-tones, to raise it and the
+  /// exposures to.
+  double PowerTowardsSrgb() const;
+  /// The curve raised to `power`, mid-grey kept where sRGB has it.
+  CameraResponse Raised(double power) const;
+
   /// Linear light (1 at code 1) of a code 0 … 1.
   float Linear(float code) const;
   /// Linear light of every code 0 … codeMax.

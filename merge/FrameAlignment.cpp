@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace orvmerge {
 
@@ -59,14 +60,19 @@ std::vector<std::pair<int, int>> Thresholds(const Grey& a, const Grey& b) {
 
 // Per threshold k, bit 2k: above it; bit 2k + 1: far enough from it to count.
 std::vector<std::uint8_t> Bitmap(const Grey& g, const std::vector<std::pair<int, int>>& thresholds, bool second) {
-  std::vector<std::uint8_t> bits(g.v.size(), 0);
+  // One table from grey level to all the bits at once.
   constexpr int kNoise = 4;
-  for (size_t k = 0; k < thresholds.size(); ++k) {
-    const int threshold = second ? thresholds[k].second : thresholds[k].first;
-    for (size_t i = 0; i < g.v.size(); ++i)
-      bits[i] |= static_cast<std::uint8_t>(
-          ((g.v[i] > threshold ? 1 : 0) | (std::abs(g.v[i] - threshold) > kNoise ? 2 : 0)) << (2 * k));
-  }
+  std::uint8_t bitsOf[256] = {};
+  for (int v = 0; v < 256; ++v)
+    for (size_t k = 0; k < thresholds.size(); ++k) {
+      const int threshold = second ? thresholds[k].second : thresholds[k].first;
+      bitsOf[v] |=
+          static_cast<std::uint8_t>(((v > threshold ? 1 : 0) | (std::abs(v - threshold) > kNoise ? 2 : 0)) << (2 * k));
+    }
+  std::vector<std::uint8_t> bits(g.v.size());
+  const long long count = static_cast<long long>(g.v.size());
+#pragma omp parallel for schedule(static)
+  for (long long i = 0; i < count; ++i) bits[i] = bitsOf[g.v[i]];
   return bits;
 }
 
@@ -81,10 +87,24 @@ double Difference(const std::vector<std::uint8_t>& a, const std::vector<std::uin
   for (int y = y0; y < y1; ++y) {
     const std::uint8_t* ra = &a[size_t(y) * width];
     const std::uint8_t* rb = &b[size_t(y + dy) * width + dx];
-    std::uint32_t rowWrong = 0;
-    for (int x = x0; x < x1; ++x) {
-      const unsigned p = ra[x], q = rb[x];
-      rowWrong += __builtin_popcount((p ^ q) & (p >> 1) & (q >> 1) & 0x15u);
+    std::uint64_t rowWrong = 0;
+    // Eight pixels a step: the disagreeing, counted bits of each byte summed in its own byte.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    int x = x0;
+    while (x + 8 <= x1) {
+      std::uint64_t counts = 0;
+      for (int word = 0; word < 64 && x + 8 <= x1; ++word, x += 8) {
+        std::uint64_t p, q;
+        std::memcpy(&p, ra + x, 8);
+        std::memcpy(&q, rb + x, 8);
+        const std::uint64_t v = (p ^ q) & (p >> 1) & (q >> 1) & (0x15 * kOnes);
+        counts += (v & kOnes) + ((v >> 2) & kOnes) + ((v >> 4) & kOnes);
+      }
+      for (int k = 0; k < 8; ++k) rowWrong += (counts >> (8 * k)) & 0xFF;
+    }
+    for (; x < x1; ++x) {
+      const unsigned p = ra[x], q = rb[x], v = (p ^ q) & (p >> 1) & (q >> 1);
+      rowWrong += (v & 1) + ((v >> 2) & 1) + ((v >> 4) & 1);
     }
     wrong += rowWrong;
   }
