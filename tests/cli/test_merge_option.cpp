@@ -30,12 +30,7 @@ class MergeOption : public ::testing::Test {
     }
   }
   void TearDown() override { fs::remove_all(dir); }
-  std::vector<std::string> Files() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Files() { return FilesIn(dir); }
 };
 
 TEST_F(MergeOption, WritesTheToneMappedPictureAndTheMergedScene) {
