@@ -82,13 +82,17 @@ struct Object {  // something that moves between frames: a square of another lig
   std::vector<std::pair<int, int>> corners;  // one a frame
 };
 
-/// `scale`: linear light that reaches full scale at 0 stops.
+/// `scale`: linear light that reaches full scale at 0 stops. `codeMax`: 255 or
+/// 65535 for codes through the camera's curve, 0 for the sensor's linear values.
 inline orvmerge::BracketFrame Expose(const Scene& scene, const Shot& shot, double scale, unsigned seed,
-                                     const Object* object = nullptr, int frameIndex = 0) {
+                                     const Object* object = nullptr, int frameIndex = 0, int codeMax = 255) {
   orvmerge::BracketFrame f;
   f.name = "frame" + std::to_string(frameIndex);
-  f.width = scene.width, f.height = scene.height, f.codeMax = 255;
-  f.codes.resize(size_t(f.width) * f.height * 3);
+  f.width = scene.width, f.height = scene.height, f.codeMax = codeMax;
+  if (codeMax)
+    f.codes.resize(size_t(f.width) * f.height * 3);
+  else
+    f.linear.resize(size_t(f.width) * f.height * 3);
   if (shot.withExif) f.tags.time = std::exp2(shot.stops) / 60.0, f.tags.fNumber = 8, f.tags.iso = 100;
   std::mt19937 random(seed);
   std::normal_distribution<double> gauss;
@@ -114,8 +118,13 @@ inline orvmerge::BracketFrame Expose(const Scene& scene, const Shot& shot, doubl
         double v = e * gain;
         // Shot noise of a 4000-electron well and read noise.
         v += gauss(random) * std::sqrt(std::min(v, 2.0) / 4000.0 + 1e-6);
-        const double code = std::round(255.0 * CameraCurve(v));
-        f.codes[(size_t(y) * f.width + x) * 3 + k] = static_cast<std::uint16_t>(std::clamp(code, 0.0, 255.0));
+        const size_t sample = (size_t(y) * f.width + x) * 3 + k;
+        if (!codeMax) {
+          f.linear[sample] = static_cast<float>(std::clamp(v, 0.0, 1.0));
+          continue;
+        }
+        const double code = std::round(codeMax * CameraCurve(v));
+        f.codes[sample] = static_cast<std::uint16_t>(std::clamp(code, 0.0, double(codeMax)));
       }
     }
   return f;

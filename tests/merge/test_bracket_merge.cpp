@@ -24,6 +24,7 @@ struct Case {
   bool moving;
   std::vector<int> given;  // the order the frames are handed over; empty: as shot
   double maxRms;           // stops
+  int codeMax = 255;       // 65535: 16-bit codes; 0: linear float frames
 };
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
@@ -98,14 +99,15 @@ TEST_P(BracketCases, MergeRecoversTheSceneAndTheShifts) {
   std::vector<int> given = c.given;
   if (given.empty())
     for (int i = 0; i < n; ++i) given.push_back(i);
-  for (int i : given) frames.push_back(Expose(scene, shots[i], scale, 17 + i, c.moving ? &object : nullptr, i));
+  for (int i : given)
+    frames.push_back(Expose(scene, shots[i], scale, 17 + i, c.moving ? &object : nullptr, i, c.codeMax));
 
   const MergedScene merged = MergeBrackets(frames, {});
   ASSERT_EQ(merged.width, scene.width);
   for (float v : merged.rgb) ASSERT_TRUE(std::isfinite(v) && v >= 0);
   EXPECT_EQ(given[merged.reference], reference);
   EXPECT_EQ(merged.exposureSource, c.exif ? "EXIF" : "the pictures");
-  EXPECT_EQ(merged.response, "recovered");
+  EXPECT_EQ(merged.response, c.codeMax ? "recovered" : "linear");
   for (int k = 0; k < n; ++k) {
     const int i = given[k];
     if (c.stops[i] > 8) continue;  // a frame clipped everywhere shows nothing to align
@@ -144,13 +146,45 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"five frames without EXIF", {-4, -2, 0, 2, 4}, false, false, {}, 0.6},
                       Case{"five frames shuffled", {-4, -2, 0, 2, 4}, true, false, {3, 0, 4, 2, 1}, 0.15},
                       Case{"a moving object", {-4, -2, 0, 2, 4}, true, true, {}, 0.15},
-                      Case{"a frame clipped everywhere", {-4, -2, 0, 12}, true, false, {}, 0.15}),
+                      Case{"a frame clipped everywhere", {-4, -2, 0, 12}, true, false, {}, 0.15},
+                      Case{"16-bit frames", {-4, -2, 0, 2, 4}, true, false, {}, 0.15, 65535},
+                      Case{"linear float frames", {-4, -2, 0, 2, 4}, true, false, {}, 0.15, 0},
+                      Case{"linear float frames without EXIF", {-3, 0, 3}, false, false, {}, 0.15, 0}),
     [](const ::testing::TestParamInfo<Case>& info) {
       std::string name = info.param.name;
       for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return name;
     });
+
+// A photograph rather than a drawn scene: hand-held JPEG-like frames made from a
+// picture of the shared test data.
+TEST(BracketMerge, HandHeldBracketOfAPhotograph) {
+  const std::string path = std::string(ORV_SHARED_TESTDATA) + "/exr/MtTamWest.exr";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no shared test images";
+  const orvhost::DecodedImage image = orvhost::DecodeImageFile(path);
+  Scene scene{image.width, image.height, image.rgb};
+  std::vector<float> luminance(size_t(scene.width) * scene.height);
+  for (size_t p = 0; p < luminance.size(); ++p) luminance[p] = scene.Luminance(p);
+  std::nth_element(luminance.begin(), luminance.begin() + luminance.size() / 2, luminance.end());
+  for (float& v : scene.rgb) v = std::max(0.0f, v * 0.18f / luminance[luminance.size() / 2]);
+  const std::vector<double> stops{-4, -2, 0, 2, 4};
+  const Shot shots[] = {{-4, -9, -6, 0.0004, true},
+                        {-2, 0, 4, -0.0004, true},
+                        {0, 0, 0, 0, true},
+                        {2, -5, 7, 0.0004, true},
+                        {4, 5, 0, -0.0004, true}};
+  std::vector<orvmerge::BracketFrame> frames;
+  for (int i = 0; i < 5; ++i) frames.push_back(Expose(scene, shots[i], 1.0, 31 + i, nullptr, i));
+  const MergedScene merged = MergeBrackets(frames, {});
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NEAR(merged.frames[i].shift.dx, shots[i].dx, 1) << i;
+    EXPECT_NEAR(merged.frames[i].shift.dy, shots[i].dy, 1) << i;
+  }
+  const double rms = LogError(scene, merged.rgb, ScoredPixels(scene, stops, 1.0, nullptr));
+  std::cout << "[ merge    ] MtTamWest: " << rms << " stops RMS of log2 luminance\n";
+  EXPECT_LT(rms, 0.15);
+}
 
 TEST(BracketMerge, RefusesWhatCannotBeMerged) {
   const Scene scene = SyntheticScene(160, 120);
