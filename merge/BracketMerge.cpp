@@ -143,6 +143,17 @@ std::vector<std::uint8_t> GreyOf(const BracketFrame& frame) {
 
 bool Inside(const BracketFrame& f, int x, int y) { return x >= 0 && y >= 0 && x < f.width && y < f.height; }
 
+// EXIF that gives every frame one exposure while the pictures plainly differ
+// (a phone's burst, an edited copy) says nothing about the bracket.
+bool SameExposureForDifferentPictures(const std::vector<double>& exposures, const std::vector<double>& meanGrey,
+                                      std::string& why) {
+  const auto [lo, hi] = std::minmax_element(exposures.begin(), exposures.end());
+  const auto [dark, bright] = std::minmax_element(meanGrey.begin(), meanGrey.end());
+  if (*hi > *lo * 1.25 || *bright < *dark * 1.5 + 8) return false;
+  why = "EXIF gives every frame the same exposure, yet they differ in brightness";
+  return true;
+}
+
 // The first frame's exposure over the second's, from the pixels both show well.
 double EstimateRatio(const BracketFrame& a, const Shift& sa, const FrameTables& ta, const BracketFrame& b,
                      const Shift& sb, const FrameTables& tb, const std::string& names) {
@@ -317,7 +328,8 @@ MergedScene MergeBrackets(std::vector<BracketFrame>& frames, const MergeOptions&
   if (options.stops) {
     for (int i = 0; i < n; ++i) exposure[i] = std::exp2((*options.stops)[i]);
     scene.exposureSource = "--ev";
-  } else if (auto fromTags = ExposuresFromTags(tags, names, why)) {
+  } else if (auto fromTags = ExposuresFromTags(tags, names, why);
+             fromTags && !SameExposureForDifferentPictures(*fromTags, meanGrey, why)) {
     exposure = *fromTags;
     scene.exposureSource = "EXIF";
   } else {

@@ -218,6 +218,15 @@ TEST(BracketMerge, TwoFramesFallBackToSrgbAndStopsByHandOutrankExif) {
   EXPECT_EQ(merged.response, "sRGB");
   EXPECT_EQ(merged.exposureSource, "--ev");
   EXPECT_NEAR(merged.frames[1].stops - merged.frames[0].stops, 3.0, 1e-9);
+
+  // EXIF that says one exposure for frames 4 stops apart is not believed.
+  std::vector<orvmerge::BracketFrame> same{Expose(scene, Shot{-2, 0, 0, 0, true}, 1.0, 1),
+                                           Expose(scene, Shot{0, 0, 0, 0, true}, 1.0, 2),
+                                           Expose(scene, Shot{2, 0, 0, 0, true}, 1.0, 3)};
+  for (auto& f : same) f.tags = same[1].tags;
+  const MergedScene measured = MergeBrackets(same, {});
+  EXPECT_EQ(measured.exposureSource, "the pictures");
+  EXPECT_GT(measured.frames[2].stops - measured.frames[0].stops, 3.0);
 }
 
 TEST(ExposureValues, StopsAndTags) {
