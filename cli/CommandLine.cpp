@@ -34,6 +34,7 @@ std::string UsageText() {
   return "Usage: orvelline [OPTIONS] [INPUT] OUTPUT\n"
          "       orvelline [OPTIONS] -o FOLDER INPUT...\n"
          "       orvelline --dialog [OPTIONS] PICTURE\n"
+         "       orvelline [OPTIONS] --merge IN1 IN2 ... -o OUTPUT [--save-hdr MERGED.exr]\n"
          "Tone-maps a high-dynamic-range image with the Orvelline filter plug-in.\n"
          "Without INPUT a built-in sample scene is used; a lone OUTPUT that already exists is\n"
          "refused (it is most likely a picture meant as INPUT) unless --sample is given; with\n"
@@ -94,6 +95,16 @@ std::string UsageText() {
          "                    NAME.B), that layer (default: the unnamed layer, else the first\n"
          "                    with R, G and B); its R, G and B, or Y, and A are read\n"
          "  --sample          tone-map the built-in sample scene (OUTPUT may then be replaced)\n"
+         "  --merge IN1 IN2 ... -o OUTPUT\n"
+         "                    merge exposures of one scene (in any order) into one high-dynamic-range\n"
+         "                    picture and tone-map it into OUTPUT, with every other option applying as\n"
+         "                    to an INPUT: exposures from EXIF, else measured on the pictures; 8- and\n"
+         "                    16-bit frames linearised by the camera's response recovered from the\n"
+         "                    bracket (sRGB's with fewer than three frames), float frames as they are;\n"
+         "                    hand-held frames aligned (shifts said with -v); clipped samples left out,\n"
+         "                    and where something moved, the middle exposure's frame taken alone\n"
+         "  --save-hdr MERGED.exr  with --merge: keep the merged picture too, as linear float OpenEXR\n"
+         "  --ev STOPS        with --merge: the exposures by hand, one a frame in stops, e.g. 0,2,4\n"
          "  --big-document    hand the plug-in 32-bit coordinates\n"
          "  --about           show the plug-in's about window and exit\n"
          "  --plugin PATH     the plug-in library (default: $ORVELLINE_PLUGIN, or beside the program)\n"
@@ -115,6 +126,9 @@ std::string UsageText() {
          "  -V, --version     show the version and exit\n"
          "\n"
          "\n"
+         "With --merge, an OUTPUT or MERGED that is one of the exposures is refused before\n"
+         "anything is read; the exposures are never written.\n"
+         "\n"
          "OUTPUT is written under a temporary name beside it and renamed when complete; a\n"
          "replaced file keeps its permissions, a symbolic link keeps pointing at the new file,\n"
          "and a FIFO or character device is written directly once the picture is encoded.\n"
@@ -134,6 +148,7 @@ struct Parsing {
   CommandLine line;
   std::vector<std::string> files;
   bool dialog = false, noDialog = false, replay = false;
+  bool merge = false;
 };
 
 // Options without a value: the switch each sets, and to what.
@@ -160,6 +175,7 @@ const Switch kSwitches[] = {
     {"-v", "--verbose", [](Parsing& p) -> bool& { return p.line.verbose; }, true},
     {nullptr, "--progress", [](Parsing& p) -> bool& { return p.line.progress; }, true},
     {nullptr, "--overwrite", [](Parsing& p) -> bool& { return p.line.overwrite; }, true},
+    {nullptr, "--merge", [](Parsing& p) -> bool& { return p.merge; }, true},
 };
 
 // Options with a value, given as the next argument or after '='. Each returns
@@ -214,7 +230,7 @@ const Valued kValued[] = {
      }},
     {"-o",
      [](CommandLine& line, const std::string& value) -> std::string {
-       if (value.empty()) return "-o needs a folder";
+       if (value.empty()) return "-o needs a folder (with --merge, the OUTPUT)";
        line.outputFolder = value;
        return {};
      }},
@@ -249,6 +265,20 @@ const Valued kValued[] = {
      [](CommandLine& line, const std::string& value) -> std::string {
        if (value.empty()) return "--settings needs a file name";
        line.settings = value;
+       return {};
+     }},
+    {"--save-hdr",
+     [](CommandLine& line, const std::string& value) -> std::string {
+       const std::string ending = value.size() >= 4 ? Lower(value.substr(value.size() - 4)) : "";
+       if (ending != ".exr")
+         return "--save-hdr writes an OpenEXR file: give a name ending in .exr, not '" + value + "'";
+       line.saveHdr = value;
+       return {};
+     }},
+    {"--ev",
+     [](CommandLine& line, const std::string& value) -> std::string {
+       if (value.empty()) return "--ev takes stops separated by commas, such as 0,2,4";
+       line.ev = value;
        return {};
      }},
 };
@@ -296,6 +326,24 @@ std::string CheckBatch(Parsing& parsing) {
   return {};
 }
 
+// --merge IN1 IN2 ... -o OUTPUT: every file is an exposure, OUTPUT comes with -o.
+std::string CheckMergeRun(Parsing& parsing) {
+  CommandLine& line = parsing.line;
+  if (line.outputFolder.empty()) return "--merge needs its OUTPUT after -o: orvelline --merge IN1 IN2 ... -o OUTPUT";
+  if (!line.suffix.empty() || !line.batchFormat.empty() || line.overwrite)
+    return "--suffix, --format and --overwrite name the outputs of a batch, not of --merge";
+  if (line.sample) return "--merge and --sample exclude each other";
+  if (parsing.files.size() < 2)
+    return "--merge needs two or more exposures of the scene, " +
+           std::string(parsing.files.empty() ? "none given" : "only " + parsing.files.front() + " given");
+  for (const std::string& file : parsing.files)
+    if (file.empty()) return "an exposure has an empty name";
+  line.merge = parsing.files;
+  line.output = line.outputFolder;  // -o names the one OUTPUT of a merge
+  line.outputFolder.clear();
+  return {};
+}
+
 // The run the options and files ask for, once all are read; empty on a usage error.
 std::string CheckRun(Parsing& parsing) {
   CommandLine& line = parsing.line;
@@ -304,6 +352,9 @@ std::string CheckRun(Parsing& parsing) {
   line.mode = parsing.replay ? RunMode::Replay : parsing.dialog ? RunMode::Dialog : RunMode::NoDialog;
   line.dialogDuringReplay = parsing.replay && parsing.dialog;
   if (line.about) return files.empty() && line.outputFolder.empty() ? "" : "--about takes no files";
+  if (parsing.merge) return CheckMergeRun(parsing);
+  if (!line.saveHdr.empty() || !line.ev.empty())
+    return "--save-hdr and --ev belong to --merge runs (orvelline --merge IN1 IN2 ... -o OUTPUT)";
   if (!line.outputFolder.empty()) return CheckBatch(parsing);
   if (!line.suffix.empty() || !line.batchFormat.empty() || line.overwrite)
     return "--suffix, --format and --overwrite name the outputs of a batch: use them with -o FOLDER";

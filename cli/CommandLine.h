@@ -47,6 +47,9 @@ struct CommandLine {
   bool overwrite = false;           // --overwrite: replace outputs that exist
   std::string part;                 // --part: an OpenEXR part by name or number; empty: the first with colour
   std::string layer;                // --layer: an OpenEXR layer by name; empty: the unnamed or first RGB one
+  std::vector<std::string> merge;   // --merge: the exposures of a bracket, merged into the picture tone-mapped
+  std::string saveHdr;              // --save-hdr: the merged scene also as a float OpenEXR file
+  std::string ev;                   // --ev: the brackets' stops by hand, "0,2,4"
 };
 
 /// Parses argv; on a usage error returns nothing and sets `error`.

@@ -26,6 +26,7 @@
 #include <string>
 #include <thread>
 
+#include "cli/BracketInput.h"
 #include "cli/CommandLine.h"
 #include "files/Decoding.h"
 #include "files/FileFormats.h"
@@ -201,7 +202,7 @@ std::uint64_t MemoryBudget(const CommandLine& line) {
 // A lone argument naming an existing picture is far more likely a forgotten
 // OUTPUT than a wish to paint the sample scene over it.
 void RefuseToPaintOverALonePicture(const CommandLine& line) {
-  if (line.about || !line.input.empty() || line.sample) return;
+  if (line.about || !line.input.empty() || line.sample || !line.merge.empty()) return;
   std::error_code statError;
   const fs::file_type outputType = fs::symlink_status(line.output, statError).type();
   if (outputType != fs::file_type::not_found && outputType != fs::file_type::none &&
@@ -299,8 +300,62 @@ struct Picture {
   ImageMetadata metadata;
 };
 
+// The brackets are never written: an OUTPUT or MERGED naming one is a slip of the shell.
+void RefuseToWriteOverExposures(const CommandLine& line) {
+  for (const std::string& exposure : line.merge) {
+    if (SamePath(exposure, line.output)) FailUsage("OUTPUT " + line.output + " is one of the exposures to merge");
+    if (!line.saveHdr.empty() && SamePath(exposure, line.saveHdr))
+      FailUsage("--save-hdr " + line.saveHdr + " is one of the exposures to merge");
+  }
+  if (!line.saveHdr.empty() && SamePath(line.saveHdr, line.output))
+    FailUsage("--save-hdr " + line.saveHdr + " is OUTPUT too; give the merged picture a name of its own");
+}
+
+// The brackets merged, in place of INPUT.
+Picture MergePicture(const CommandLine& line, std::uint64_t memoryBudget) {
+  BracketRun run;
+  run.paths = line.merge, run.stops = line.ev, run.depth = line.depth, run.memoryBudget = memoryBudget;
+  if (line.verbose) run.say = [](const std::string& text) { std::cerr << Me() << ": " << text << "\n"; };
+  int shown = -1;
+  if (!line.quiet && (line.progress || ::isatty(STDERR_FILENO)))
+    run.progress = [&shown](double done) {
+      const int percent = static_cast<int>(100 * done);
+      if (percent == shown) return;
+      shown = percent;
+      std::fprintf(stderr, "\r%s: merging [%.*s%*s] %3d%%", Me(), percent * 30 / 100, "##############################",
+                   30 - percent * 30 / 100, "", percent);
+      std::fflush(stderr);
+    };
+  Picture picture;
+  try {
+    MergedDocument merged = MergeBracketFiles(run);
+    picture.document = std::move(merged.document);
+    picture.metadata = std::move(merged.metadata);
+  } catch (const std::exception& e) {
+    if (shown >= 0) std::fputc('\n', stderr);
+    Fail("", Why(e));
+  }
+  if (shown >= 0) std::fputc('\n', stderr);
+  ::malloc_trim(0);
+  return picture;
+}
+
+// --save-hdr: the merged scene as it went into the render, once OUTPUT is written.
+void SaveMergedScene(const CommandLine& line, const Document& document) {
+  if (line.saveHdr.empty()) return;
+  const std::unique_ptr<OutputFile> file = OpenOutput(line.saveHdr);
+  try {
+    WriteDocument(document, {}, OutputFormatFor(line.saveHdr), file->Sink(), line.saveHdr);
+    file->Commit();
+  } catch (const std::exception& e) {
+    Fail(line.saveHdr, Why(e));
+  }
+  if (line.verbose) std::cerr << Me() << ": merged picture written to " << line.saveHdr << "\n";
+}
+
 // INPUT, or the sample scene, as the document the plug-in works on.
 Picture OpenPicture(const CommandLine& line, std::uint64_t memoryBudget, const OutputFormat& format) {
+  if (!line.merge.empty()) return MergePicture(line, memoryBudget);
   Picture picture;
   try {
     if (line.input.empty()) {
@@ -604,6 +659,7 @@ void RenderFile(const CommandLine& line, const PluginLibrary& plugin, std::uint6
   StreamedOutput written(picture, Framed(format, picture), *output, gRunBytes);
   RefuseFailedRender(Render(line, plugin, picture.document, written.Encoded(), place), line, gRunBytes);
   written.Commit(line.output);
+  SaveMergedScene(line, picture.document);
 }
 
 // -o FOLDER: an existing folder, or one to make when the name ends in '/'.
@@ -702,6 +758,7 @@ int main(int argc, char** argv) {
     CommandLine line = ParseOrAnswer(argc, argv);
     if (AsksForOutputName(line)) AskForOutputName(line);
     output = line.output;
+    RefuseToWriteOverExposures(line);
     SayInterrupted(line.output);
     const std::uint64_t memoryBudget = MemoryBudget(line);
     if (!line.outputFolder.empty()) {

@@ -38,6 +38,8 @@ struct DecodedImage {
   std::vector<float> alpha;
   /// Said to the user on success, e.g. which layer of a layered file was taken.
   std::string note;
+  /// What the file says of the picture (camera, exposure, …).
+  ImageMetadata metadata;
 };
 
 /// The memory a run may take where the machine's is not known. A header

@@ -341,6 +341,7 @@ DecodedImage DecodeImageFile(const std::string& path, std::uint64_t memoryBudget
   DecodeInto(path, choice, memoryBudget, sink);
   sink.image.alpha = std::move(sink.alpha);
   sink.image.note = std::move(sink.note);
+  sink.image.metadata = std::move(sink.metadata);
   return std::move(sink.image);
 }
 

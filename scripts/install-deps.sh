@@ -6,6 +6,8 @@
 # its plug-in headers serve the GIMP plug-in and its batch test; gdb watches
 # that a run without dialog builds no widget. The packaging tools build the
 # .deb and check it, its man pages, its desktop entry and its completion.
+# luminance-hdr's command-line merge is what bench/merge_bench compares
+# `orvelline --merge` with.
 set -euo pipefail
 
 packages=(
@@ -27,6 +29,7 @@ packages=(
   clang-14 libomp-14-dev clang-format-14
   gimp libgimp2.0-dev
   dpkg-dev fakeroot lintian desktop-file-utils man-db bash-completion
+  luminance-hdr
 )
 
 missing=()

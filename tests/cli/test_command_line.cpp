@@ -49,12 +49,7 @@ class CommandLine : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
   // The folder holds nothing but what the test put there: no output, no temporary leftovers.
-  std::vector<std::string> Files() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Files() { return FilesIn(dir); }
 };
 
 TEST_F(CommandLine, HelpAndVersionAnswerOnStdoutAndSucceed) {
