@@ -14,6 +14,7 @@
 #include "WindowScreenshot.h"
 #include "compressor/compressorMappingUI.h"
 #include "dialog/AboutWindow.h"
+#include "dialog/OrvRunContext.h"
 #include "dialog/ProgressWindow.h"
 #include "installer/WinePrefix.h"
 #include "installer/hostprobe.h"
@@ -106,6 +107,16 @@ TEST_F(German, TheInstallerSpeaksGerman) {
   for (const char* text : {"Photoshop-Versionen auswählen", "Filter", "Suchen", "Weiter >"})
     EXPECT_EQ(texts.count(text), 1u) << text;
   Screenshot(window, "hostprobe_de.png");
+}
+
+// The look back at the opening picture: its button and the tooltip that names the key.
+TEST_F(German, TheCompareButtonSpeaksGerman) {
+  OrvRunContext context;
+  EXPECT_STREQ(context.compareButton->label(), "Vergleich");
+  ASSERT_NE(context.compareButton->tooltip(), nullptr);
+  EXPECT_STREQ(context.compareButton->tooltip(),
+               "Gedrückt halten, um die Vorschau so zu sehen, wie sie beim Öffnen des Dialogs war (oder die Taste \\ "
+               "halten).");
 }
 
 }  // namespace

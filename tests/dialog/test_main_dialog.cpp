@@ -350,9 +350,11 @@ TEST_F(PreviewNavigation, TheNavigatorFrameOutlinesTheViewFromStartToEveryChange
 TEST_F(PreviewNavigation, DraggingAScrollBarRefreshesThePreviewWhileHeldAndOnRelease) {
   OpenShown(PatternDocument(2000, 1500, 32));
   SetScale(1);
-  auto pumpEvents = [](double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) Fl::wait(0.02);
+  // The drag's refresh comes from a timer: events are handled until the picture
+  // changes, within a deadline a loaded machine keeps.
+  auto awaitNewPicture = [&](const orv::RgbImage& before) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Same(context->previewDisplay, before) && std::chrono::steady_clock::now() < end) Fl::wait(0.02);
   };
   for (Fl_Scrollbar* bar : {&Canvas().HorizontalBar(), &Canvas().VerticalBar()}) {
     const bool horizontal = bar->type() == FL_HORIZONTAL;
@@ -367,9 +369,10 @@ TEST_F(PreviewNavigation, DraggingAScrollBarRefreshesThePreviewWhileHeldAndOnRel
     const int y0 = horizontal ? bar->y() + across / 2 : bar->y() + int(along);
     const int step = 60;
     const int scrollBefore = horizontal ? Canvas().ScrollX() : Canvas().ScrollY();
+    const orv::RgbImage before = context->previewDisplay;
     orv::test::SendMouse(Window(), FL_PUSH, x0, y0);
     orv::test::SendMouse(Window(), FL_DRAG, x0 + (horizontal ? step : 0), y0 + (horizontal ? 0 : step));
-    pumpEvents(3 * orv::kDragRefreshSeconds);
+    awaitNewPicture(before);
     {
       SCOPED_TRACE("held");
       EXPECT_NE(horizontal ? Canvas().ScrollX() : Canvas().ScrollY(), scrollBefore) << "the thumb moved the view";
