@@ -112,7 +112,8 @@ TEST_F(ColourTablesTest, LinearisedDisplayTransformMatchesTheDocumentProfile) {
   // Wide primaries and gamma 1.8: linearising through the input tables and then displaying must
   // give what a transform straight from the document profile gives.
   const std::string document = SaveProfile(orv::test::GammaRgb(1.8, orv::test::WidePrimaries()), "wide.icc");
-  const std::string display = orv::SrgbProfilePath();
+  // The library's own sRGB: a system one may be built of tables, and would measure those.
+  const std::string display = SaveProfile(cmsCreate_sRGBProfile(), "srgb.icc");
   ColourTables tables;
   ASSERT_TRUE(orv::RebuildColourTables(document, display, tables));
 
