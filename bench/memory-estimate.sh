@@ -22,7 +22,7 @@ printf '%-6s %-4s %10s %12s %6s\n' picture out estimate peak ratio
 for entry in "${sizes[@]}"; do
   IFS='|' read -r name _ <<<"$entry"
   for ext in png tif exr; do
-    estimate=$(run --memory-budget 1M "$work/$name.exr" "$work/out.$ext" 2>&1 | sed -n 's/.* needs \(.*\), more than.*/\1/p')
+    estimate=$({ run --memory-budget 1M "$work/$name.exr" "$work/out.$ext" 2>&1 || true; } | sed -n 's/.* needs \(.*\), more than.*/\1/p')
     peak=$(env -u DISPLAY HOME="$work/home" /usr/bin/time -v "$program" -q "$work/$name.exr" "$work/out.$ext" 2>&1 |
       awk '/Maximum resident/ {print $6}')
     rm -f "$work/out.$ext"
