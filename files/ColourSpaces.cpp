@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <locale>
+#include <sstream>
 #include <stdexcept>
 
 #include "files/Decoding.h"
@@ -261,6 +263,28 @@ std::shared_ptr<const InputColour> FromProfile(cmsHPROFILE profile, bool isFloat
 }
 
 }  // namespace
+
+DeclaredColour RadianceHeaderColour(const std::string& path) {
+  DeclaredColour declared;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  bool xyz = false;
+  // Text lines up to the first empty one; the resolution line and the pixels follow.
+  for (int lines = 0; lines < 4096 && std::getline(in, line) && !line.empty(); ++lines) {
+    if (line.rfind("PRIMARIES=", 0) == 0) {
+      std::istringstream words(line.substr(10));
+      words.imbue(std::locale::classic());
+      std::array<float, 8> c{};
+      bool read = true;
+      for (float& v : c) read = read && static_cast<bool>(words >> v) && std::isfinite(v);
+      if (read) declared.chromaticities = c;
+    }
+    if (line == "FORMAT=32-bit_rle_xyze") xyz = true;
+  }
+  // XYZ samples: (1, 1, 1) is the equal-energy white.
+  if (xyz) declared.chromaticities = std::array<float, 8>{1, 0, 0, 1, 0, 0, 1.0f / 3, 1.0f / 3};
+  return declared;
+}
 
 DeclaredColour PngChunksColour(const std::string& path) {
   DeclaredColour declared;

@@ -23,6 +23,9 @@ struct DeclaredColour {
 /// The PNG chunks that describe colour (iCCP, sRGB, gAMA, cHRM), from the file itself.
 DeclaredColour PngChunksColour(const std::string& path);
 
+/// What a Radiance header says of colour: its PRIMARIES line, or XYZ for the XYZE format.
+DeclaredColour RadianceHeaderColour(const std::string& path);
+
 /// Rows of a file's samples into the working space.
 class InputColour {
  public:

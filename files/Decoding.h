@@ -112,16 +112,19 @@ class RowSink {
   /// plug-in's planes, the encoded output) and bytes whatever the size.
   std::uint64_t runBytesPerPixel = 0, runFixedBytes = 0;
   /// Refuses (ImageFileError) a picture of `width` × `height` whose run would
-  /// need more than `budget`: the picture as the sink stores it and its alpha,
-  /// with the larger of what the decoder holds besides (`decoderBytes`) and
-  /// what the rest of the run needs.
+  /// need more than `budget`: the picture as the sink stores it, with the
+  /// larger of what reading holds besides (its alpha and what the decoder
+  /// holds, `decoderBytes`) and what the rest of the run needs. An alpha that
+  /// is opaque or zero everywhere is let go once read (most files with alpha);
+  /// one that stays is counted with the run when reading is done (Finish).
   void CheckMemory(std::uint64_t width, std::uint64_t height, bool isFloat, int bits, bool halfRows, bool withAlpha,
-                   std::uint64_t decoderBytes, std::uint64_t budget) const {
+                   std::uint64_t decoderBytes, std::uint64_t budget) {
     const long double pixels = static_cast<long double>(width) * height;
-    const long double run = std::max<long double>(decoderBytes, pixels * runBytesPerPixel);
-    const long double need =
-        runFixedBytes + pixels * (StoredBytesPerPixel(isFloat, bits, halfRows) + (withAlpha ? 4 : 0)) + run;
+    const long double reading = (withAlpha ? pixels * 4 : 0) + decoderBytes;
+    const long double need = runFixedBytes + pixels * StoredBytesPerPixel(isFloat, bits, halfRows) +
+                             std::max<long double>(reading, pixels * runBytesPerPixel);
     CheckNeed(width, height, need, budget);
+    budget_ = budget;
   }
   /// What the decoded picture takes once started (0 before).
   std::uint64_t PictureBytes() const {
@@ -137,7 +140,10 @@ class RowSink {
     if (invisible_)
       note += std::string(note.empty() ? "" : "; ") +
               "its alpha is zero everywhere, which would hide the whole picture; alpha left out";
-    if (opaque_ || invisible_) alpha = std::vector<float>();
+    if (opaque_ || invisible_)
+      alpha = std::vector<float>();
+    else if (budget_)
+      CheckNeed(std::uint64_t(width_), std::uint64_t(height_), RunBytes(), budget_);  // the run with the alpha
   }
 
  protected:
@@ -171,6 +177,7 @@ class RowSink {
         for (int k = 0; k < 3; ++k) rgb[3 * size_t(x) + k] /= a;
   }
   bool opaque_ = true, invisible_ = true;
+  std::uint64_t budget_ = 0;  // set by CheckMemory; 0: none checked
   std::vector<float> straight_;
   std::shared_ptr<const InputColour> conversion_;
   std::vector<float> converted_;

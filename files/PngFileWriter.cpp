@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/ExifBlock.h"
 #include "files/ImageFiles.h"
 
 namespace orvhost {
@@ -75,6 +76,8 @@ PngFileWriter::PngFileWriter(ByteSink& sink, int width, int height, int channels
     if (item && item->type == 's' && !item->text.empty()) words.emplace_back(keyword[1], item->text);
   }
   if (!FindMetadata(metadata, "Software")) words.emplace_back("Software", "orvelline");
+  // The camera's numbers and the place go into an eXIf chunk.
+  const std::vector<unsigned char> exif = ExifBlock(metadata);
   std::vector<png_text> texts(words.size());
   for (size_t i = 0; i < words.size(); ++i) {
     // Text beyond ASCII goes into an iTXt chunk, which holds UTF-8.
@@ -96,6 +99,7 @@ PngFileWriter::PngFileWriter(ByteSink& sink, int width, int height, int channels
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, icc.data(), png_uint_32(icc.size()));
     png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
+    if (!exif.empty()) png_set_eXIf_1(png, info, png_uint_32(exif.size()), const_cast<png_bytep>(exif.data()));
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
     png_set_compression_level(png, 1);
     png_set_compression_strategy(png, Z_HUFFMAN_ONLY);

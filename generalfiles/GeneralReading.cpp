@@ -32,15 +32,19 @@ std::string Damaged(const std::string& kind, const std::string& detail) {
   return "damaged or unsupported " + kind + " file" + (detail.empty() ? "" : ": " + detail);
 }
 
-// A Radiance header may leave out its FORMAT line (RGBE is then meant); the reader insists on one.
+// A Radiance header may leave out its FORMAT line (RGBE is then meant); the
+// reader insists on one, and refuses XYZE, whose samples are laid out alike
+// (their colour is declared apart, RadianceHeaderColour).
 std::optional<std::string> RadianceWithFormatLine(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   const auto headerEnd = bytes.find("\n\n");
   const auto firstLineEnd = bytes.find('\n');
-  if (bytes.compare(0, 2, "#?") != 0 || headerEnd == std::string::npos ||
-      bytes.substr(0, headerEnd).find("\nFORMAT=") != std::string::npos)
-    return std::nullopt;
+  if (bytes.compare(0, 2, "#?") != 0 || headerEnd == std::string::npos) return std::nullopt;
+  const std::string xyze = "\nFORMAT=32-bit_rle_xyze\n";
+  if (const auto at = bytes.substr(0, headerEnd + 1).find(xyze); at != std::string::npos)
+    return bytes.replace(at, xyze.size(), "\nFORMAT=32-bit_rle_rgbe\n");
+  if (bytes.substr(0, headerEnd).find("\nFORMAT=") != std::string::npos) return std::nullopt;
   bytes.insert(firstLineEnd + 1, "FORMAT=32-bit_rle_rgbe\n");
   return bytes;
 }
@@ -199,7 +203,7 @@ void TakeMetadata(const FileHeader& header, ImageMetadata& metadata) {
   throw ImageFileError(Damaged(announced->kind, detail));
 }
 
-// An embedded ICC profile, PNG's colour chunks, or OpenEXR's chromaticities.
+// An embedded ICC profile, PNG's colour chunks, a Radiance header's primaries, or OpenEXR's chromaticities.
 DeclaredColour DeclaredIn(const std::string& path, const ImageInput& in, const FileHeader& header) {
   DeclaredColour colour;
   if (const OIIO::ParamValue* icc = header.find_attribute("ICCProfile");
@@ -209,6 +213,7 @@ DeclaredColour DeclaredIn(const std::string& path, const ImageInput& in, const F
     return colour;
   }
   if (std::strcmp(in.format_name(), "png") == 0) return PngChunksColour(path);
+  if (std::strcmp(in.format_name(), "hdr") == 0) return RadianceHeaderColour(path);  // the reader skips it
   const auto floats = [&](const char* name, size_t count) -> const float* {
     const OIIO::ParamValue* value = header.find_attribute(name);
     return value && value->type().basetype == TypeDesc::FLOAT && value->type().basevalues() * value->nvalues() == count

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/ColourSpaces.h"
+#include "files/ExifBlock.h"
 #include "files/FileFormats.h"
 #include "files/ImageFiles.h"
 #include "generalfiles/FileHeader.h"
@@ -50,8 +51,9 @@ class SinkProxy : public OIIO::Filesystem::IOProxy {
   ByteSink& sink_;
 };
 
-// The TIFF writer puts these into Exif and GPS directories, which it loses
-// when writing through a proxy, leaving a file no reader opens.
+// The TIFF writer puts these into an Exif directory, which it can only link
+// by reading its first directory back, and a sink proxy is written only:
+// the file would be left damaged. They are added after it (ExifBlock).
 bool InExifDirectory(const std::string& name) {
   return name.rfind("Exif:", 0) == 0 || name.rfind("GPS:", 0) == 0 || name == "ExposureTime" || name == "FNumber";
 }
@@ -79,6 +81,7 @@ class GeneralWriter : public BandWriter {
       : type_(sampleBytes == 4   ? TypeDesc::FLOAT
               : sampleBytes == 2 ? TypeDesc::UINT16
                                  : TypeDesc::UINT8),
+        sink_(sink),
         proxy_(sink, name),
         out_(ImageOutput::create(format.fileType)) {
     if (!out_) throw ImageFileError("cannot write: no encoder for " + format.fileType);
@@ -110,6 +113,7 @@ class GeneralWriter : public BandWriter {
     header.attribute("DateTime", 0);
     for (const MetadataItem& item : format.metadata)
       if (!(format.fileType == "tiff" && InExifDirectory(item.name))) PutMetadata(item, header);
+    if (format.fileType == "tiff") exif_ = format.metadata;
     if (file && file->compression) header.attribute("compression", file->compression);
     if (!out_->set_ioproxy(&proxy_) || !out_->open(name, header))
       throw ImageFileError("cannot write: " + FirstLine(out_->geterror()));
@@ -119,11 +123,14 @@ class GeneralWriter : public BandWriter {
   }
   void Finish(bool written) override {
     if (!(out_->close() && written)) throw ImageFileError("cannot write: " + FirstLine(out_->geterror()));
+    if (!exif_.empty()) AddExifToTiff(sink_, exif_);
   }
 
  private:
   TypeDesc type_;
   int top_ = 0;  // the first row's place in the file
+  ByteSink& sink_;
+  ImageMetadata exif_;  // added to a TIFF once it is written
   SinkProxy proxy_;
   std::unique_ptr<ImageOutput> out_;
 };

@@ -7,7 +7,8 @@
 # that a run without dialog builds no widget. The packaging tools build the
 # .deb and check it, its man pages, its desktop entry and its completion.
 # luminance-hdr's command-line merge is what bench/merge_bench compares
-# `orvelline --merge` with.
+# `orvelline --merge` with. The free ICC profiles give bench/colour-twins.sh
+# pictures in other colour spaces, made by other programs.
 set -euo pipefail
 
 packages=(
@@ -30,6 +31,7 @@ packages=(
   gimp libgimp2.0-dev
   dpkg-dev fakeroot lintian desktop-file-utils man-db bash-completion
   luminance-hdr
+  icc-profiles-free
 )
 
 missing=()

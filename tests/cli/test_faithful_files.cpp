@@ -3,6 +3,7 @@
 // goes into them.
 #include <OpenEXR/ImfRgbaFile.h>
 #include <OpenImageIO/imageio.h>
+#include <OpenImageIO/tiffutils.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -201,14 +202,22 @@ TEST_F(WrittenFiles, MetadataTravelsFromTheInputToTheOutput) {
     bool numbers;                    // exposure, aperture, sensitivity, place
     const char* date = "DateTime";   // where the capture date is read back
   } cases[] = {
-      {"described.tif", {"Artist", "Make", "Model"}, false},  // its Exif directory is not written
+      {"described.tif", camera, true},
       {"described.jpg", camera, true},
       {"described.exr", camera, true},
-      {"described.png", {"Artist"}, false, "Creation Time"},
+      {"described.png", {"Artist", "Exif:LensModel", "GPS:LatitudeRef"}, true, "Creation Time"},  // numbers in eXIf
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
-    const orvhost::FileHeader header = ReadHeader(Run(input, c.output));
+    const fs::path output = Run(input, c.output);
+    orvhost::FileHeader header = ReadHeader(output);
+    // The library's TIFF reader skips the GPS directory and the sensitivity;
+    // its Exif decoder reads a whole TIFF file as the structure it is.
+    if (fs::path(c.output).extension() == ".tif") {
+      std::ifstream file(output, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      ASSERT_TRUE(OIIO::decode_exif(bytes, header));
+    }
     EXPECT_EQ(header.width, 24) << "turned upright";
     EXPECT_EQ(header.height, 40);
     EXPECT_EQ(header.get_int_attribute("Orientation", 1), 1);

@@ -211,9 +211,22 @@ TEST_F(ColourSpaces, PngGammaAndChromaticityChunksAreHonoured) {
   EXPECT_LE(MeanSteps(Mapped("chunks.png"), Mapped("srgb.png")), 2.0);
 }
 
-// OpenEXR files state primaries and white as chromaticities: XYZ itself, and
-// XYZ adapted to D50, hold the Rec.709 twin's colours.
-TEST_F(ColourSpaces, OpenExrChromaticitiesMapAsTheRec709Twin) {
+// Adds a line to a Radiance file's header, after its first, or replaces the line that begins as it does.
+void PutRadianceLine(const fs::path& path, const std::string& line) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  in.close();
+  const std::string key = "\n" + line.substr(0, line.find('=') + 1);
+  if (const auto at = bytes.find(key); at != std::string::npos && at < bytes.find("\n\n"))
+    bytes.erase(at + 1, bytes.find('\n', at + 1) - at);
+  bytes.insert(bytes.find('\n') + 1, line + "\n");
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// OpenEXR files state primaries and white as chromaticities, Radiance files
+// in a PRIMARIES line (or XYZ by their format): XYZ itself, and XYZ adapted
+// to D50, hold the Rec.709 twin's colours.
+TEST_F(ColourSpaces, ChromaticitiesOfOpenExrAndRadianceFilesMapAsTheRec709Twin) {
   const std::vector<float> scene = Scene();
   std::vector<float> hdr(scene.size());
   for (size_t i = 0; i < scene.size(); ++i) hdr[i] = scene[i] * (1.0f + 40.0f * float(i % (kWidth * 3)) / kWidth);
@@ -230,8 +243,17 @@ TEST_F(ColourSpaces, OpenExrChromaticitiesMapAsTheRec709Twin) {
   struct Case {
     const char* file;
     float white[2];
+    const char* radianceLine;  // what declares the colour in a Radiance header
+    float tolerance;           // Radiance samples share one exponent, with 8 bits each
   };
-  for (const Case& c : {Case{"xyz-e.exr", {1.0f / 3, 1.0f / 3}}, Case{"xyz-d50.exr", {0.3457f, 0.3585f}}}) {
+  const Case cases[] = {
+      {"xyz-e.exr", {1.0f / 3, 1.0f / 3}, "", 2e-3f},
+      {"xyz-d50.exr", {0.3457f, 0.3585f}, "", 2e-3f},
+      {"xyz-e.hdr", {1.0f / 3, 1.0f / 3}, "FORMAT=32-bit_rle_xyze", 2e-2f},
+      {"xyz-d50.hdr", {0.3457f, 0.3585f}, "PRIMARIES= 1 0 0 1 0 0 0.3457 0.3585", 2e-2f},
+      {"bare.hdr", {0.3457f, 0.3585f}, "", 0},  // the fault without the line
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     cmsCIEXYZ whiteXyz, d50White = *cmsD50_XYZ();
     const cmsCIExyY whiteXyY = {c.white[0], c.white[1], 1};
@@ -251,17 +273,25 @@ TEST_F(ColourSpaces, OpenExrChromaticitiesMapAsTheRec709Twin) {
     auto out = OIIO::ImageOutput::create((dir / c.file).string());
     ASSERT_TRUE(out->open((dir / c.file).string(), header) && out->write_image(OIIO::TypeDesc::FLOAT, values.data()) &&
                 out->close());
+    if (*c.radianceLine) PutRadianceLine(dir / c.file, c.radianceLine);
+    if (c.tolerance == 0) continue;
     const orvhost::DecodedImage decoded = orvhost::DecodeImageFile((dir / c.file).string());
     double worst = 0;
-    for (size_t i = 0; i < hdr.size(); ++i)
-      worst = std::max(worst, std::fabs(decoded.rgb[i] - hdr[i]) / (hdr[i] + 0.01));
-    EXPECT_LT(worst, 2e-3);
+    for (size_t i = 0; i < hdr.size(); ++i) {
+      const size_t pixel = i - i % 3;
+      const float brightest = std::max({hdr[pixel], hdr[pixel + 1], hdr[pixel + 2]});
+      worst = std::max(worst, std::fabs(decoded.rgb[i] - hdr[i]) / (brightest + 0.01));
+    }
+    EXPECT_LT(worst, c.tolerance);
   }
   orvhost::FileHeader header(kWidth, kHeight, 3, OIIO::TypeDesc::FLOAT);
   auto out = OIIO::ImageOutput::create((dir / "rec709.exr").string());
   ASSERT_TRUE(out->open((dir / "rec709.exr").string(), header) && out->write_image(OIIO::TypeDesc::FLOAT, hdr.data()) &&
               out->close());
-  EXPECT_LE(MeanSteps(Mapped("xyz-e.exr"), Mapped("rec709.exr")), 0.5);
+  const std::vector<float> rec709 = Mapped("rec709.exr");
+  EXPECT_LE(MeanSteps(Mapped("xyz-e.exr"), rec709), 0.5);
+  EXPECT_LE(MeanSteps(Mapped("xyz-d50.hdr"), rec709), 1.0);
+  EXPECT_GT(MeanSteps(Mapped("bare.hdr"), rec709), 4.0) << "the fixture does not show the fault";
 }
 
 // A profile that cannot describe the samples is said on stderr; the file is read as sRGB.

@@ -327,6 +327,40 @@ TEST_F(ImageFiles, PicturesThatCannotBeReadFaithfullyAreRefusedInOneLine) {
   }
 }
 
+// Reading holds the alpha; the run holds it only where it stays (neither
+// opaque nor zero everywhere): a budget that fits an opaque picture's run
+// refuses the same picture with real coverage, once it is read.
+TEST_F(ImageFiles, AnAlphaLetGoAfterReadingIsNotCountedWithTheRun) {
+  const int size = 2000;
+  const auto write = [&](const char* name, float alpha) {
+    orvhost::FileHeader header(size, size, 4, OIIO::TypeDesc::HALF);
+    header.alpha_channel = 3;
+    std::vector<float> pixels(size_t(size) * size * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 4 == 3 ? alpha : 0.2f + 0.1f * (i % 4);
+    auto out = OIIO::ImageOutput::create((dir / name).string());
+    ASSERT_TRUE(out && out->open((dir / name).string(), header) &&
+                out->write_image(OIIO::TypeDesc::FLOAT, pixels.data()) && out->close());
+  };
+  write("opaque.exr", 1.0f);
+  write("covered.exr", 0.5f);
+  const auto run = [&](const char* name, const std::string& budget) {
+    return RunOrvelline({"-q", "--memory-budget", budget, (dir / name).string(), (dir / "out.png").string()},
+                        kHeadless);
+  };
+  const ProgramRun estimate = run("opaque.exr", "1M");
+  const auto at = estimate.err.find("needs ");
+  ASSERT_NE(at, std::string::npos) << estimate.err;
+  ASSERT_NE(estimate.err.find(" MiB,", at), std::string::npos) << estimate.err;
+  const std::string budget = std::to_string(std::stoi(estimate.err.substr(at + 6)) + 2) + "M";
+  EXPECT_EQ(run("opaque.exr", budget).exitCode, 0);
+  fs::remove(dir / "out.png");
+  const ProgramRun covered = run("covered.exr", budget);
+  EXPECT_EQ(covered.exitCode, 1) << covered.err;
+  EXPECT_NE(covered.err.find("the image (2000 × 2000 pixels) needs"), std::string::npos) << covered.err;
+  EXPECT_EQ(std::count(covered.err.begin(), covered.err.end(), '\n'), 1) << covered.err;
+  EXPECT_FALSE(fs::exists(dir / "out.png"));
+}
+
 // Without a budget given, the run may take half the memory the machine has available.
 TEST_F(ImageFiles, TheDefaultMemoryBudgetFollowsTheMachine) {
   std::ifstream meminfo("/proc/meminfo");
