@@ -409,21 +409,6 @@ bool CopyExclusively(const std::string& source, const std::string& copy) {
   return ok;
 }
 
-// A message with each "%s" replaced by the next of `values` (file names, reasons).
-std::string Formatted(const char* format, std::initializer_list<std::string> values) {
-  std::string text;
-  auto value = values.begin();
-  for (const char* c = format; *c; ++c) {
-    if (c[0] == '%' && c[1] == 's' && value != values.end()) {
-      text += *value++;
-      ++c;
-    } else {
-      text += *c;
-    }
-  }
-  return text;
-}
-
 }  // namespace
 
 std::string SettingsPath() {
