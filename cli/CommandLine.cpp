@@ -22,7 +22,8 @@ bool SixteenBitFormat(const FileFormat& f) { return !f.floatSamples && f.default
 }  // namespace
 
 std::string OutputExtensions() {
-  return NamedExtensions([](const FileFormat&) { return true; }, " or ");
+  // TRANSLATORS: joins the last two of a list of file name extensions: ".png .ppm or .jpg".
+  return NamedExtensions([](const FileFormat&) { return true; }, _(" or "));
 }
 
 std::string BatchOutputFor(const CommandLine& line, const std::string& input) {
