@@ -28,6 +28,7 @@
 
 #include "cli/BracketInput.h"
 #include "cli/CommandLine.h"
+#include "cli/Translation.h"
 #include "files/Decoding.h"
 #include "files/FileFormats.h"
 #include "files/GeneralImageFiles.h"
@@ -97,11 +98,12 @@ void InstallSignalHandlers() {
 
 // An output not yet chosen (the dialog asks for its name) is no file yet.
 std::string NotWritten(const std::string& output) {
-  return output.empty() ? "nothing was written" : output + " was not written";
+  return output.empty() ? std::string(_("nothing was written")) : orv::Formatted(_("%s was not written"), {output});
 }
 
 void SayInterrupted(const std::string& output) {
-  const std::string text = std::string(Me()) + ": " + gFilePlace + "cancelled; " + NotWritten(output) + "\n";
+  const std::string text =
+      std::string(Me()) + ": " + gFilePlace + orv::Formatted(_("cancelled; %s"), {NotWritten(output)}) + "\n";
   if (text.size() < sizeof gInterruptedMessage) std::memcpy(gInterruptedMessage, text.c_str(), text.size() + 1);
 }
 
@@ -122,7 +124,8 @@ void OpenStandardStreams() {
 int Answer(const std::string& text) {
   std::cout << text << std::flush;
   if (std::cout) return kExitSuccess;
-  std::cerr << Me() << ": cannot write to standard output: " << ErrorText(errno ? errno : EIO) << "\n";
+  std::cerr << Me() << ": "
+            << orv::Formatted(_("cannot write to standard output: %s"), {ErrorText(errno ? errno : EIO)}) << "\n";
   return kExitError;
 }
 
@@ -160,6 +163,7 @@ void PrepareProcess() {
   OpenStandardStreams();
   if (const int copy = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3); copy >= 0) gMessageFd = copy;
   InstallSignalHandlers();
+  UseUserLanguage();
 }
 
 // The program's version and those of the libraries it works with: the ones it
@@ -177,7 +181,8 @@ CommandLine ParseOrAnswer(int argc, char** argv) {
   std::string usageError;
   const auto line = ParseCommandLine(argc, argv, usageError);
   if (!line) {
-    std::cerr << Me() << ": " << usageError << "\nTry '" << Me() << " --help' for more information.\n";
+    std::cerr << Me() << ": " << usageError << "\n"
+              << orv::Formatted(_("Try '%s --help' for more information."), {Me()}) << "\n";
     throw Exit{kExitUsage};
   }
   if (line->help) throw Exit{Answer(UsageText())};
@@ -187,15 +192,16 @@ CommandLine ParseOrAnswer(int argc, char** argv) {
 
 std::uint64_t MemoryBudget(const CommandLine& line) {
   const auto told = [&line](std::uint64_t budget, const std::string& from) {
-    if (line.verbose) std::cerr << Me() << ": memory budget " << MemorySizeText(budget) << " (" << from << ")\n";
+    if (line.verbose)
+      std::cerr << Me() << ": " << orv::Formatted(_("memory budget %s (%s)"), {MemorySizeText(budget), from}) << "\n";
     return budget;
   };
   const char* text = std::getenv("ORVELLINE_MEMORY_BUDGET");
   if (line.memoryBudget) return told(line.memoryBudget, "--memory-budget");
-  if (!text || !*text) return told(MachineMemoryBudget(), "half the memory available");
+  if (!text || !*text) return told(MachineMemoryBudget(), _("half the memory available"));
   const std::uint64_t budget = ParseMemorySize(text);
   if (!budget)
-    FailUsage(std::string("ORVELLINE_MEMORY_BUDGET takes a size such as 4G, 1.5G or 3000M, not '") + text + "'");
+    FailUsage(orv::Formatted(_("ORVELLINE_MEMORY_BUDGET takes a size such as 4G, 1.5G or 3000M, not '%s'"), {text}));
   return told(budget, "ORVELLINE_MEMORY_BUDGET");
 }
 
@@ -207,8 +213,10 @@ void RefuseToPaintOverALonePicture(const CommandLine& line) {
   const fs::file_type outputType = fs::symlink_status(line.output, statError).type();
   if (outputType != fs::file_type::not_found && outputType != fs::file_type::none &&
       !fs::is_directory(line.output, statError))
-    FailUsage(line.output + " exists: give an OUTPUT to tone-map it (orvelline " + line.output +
-              " OUT.png), or --sample to write the sample scene over it");
+    FailUsage(
+        orv::Formatted(_("%s exists: give an OUTPUT to tone-map it (orvelline %s OUT.png), or --sample to write the "
+                         "sample scene over it"),
+                       {line.output, line.output}));
 }
 
 // A settings file that is the picture, a folder, a device or a picture would
@@ -218,18 +226,22 @@ void RefuseSettingsThatAreNoSettings(const CommandLine& line) {
   if (line.settings.empty()) return;
   const std::string& s = line.settings;
   if (!line.input.empty() && SamePath(s, line.input))
-    FailUsage("--settings " + s + " is the INPUT picture; name a settings file");
-  if (SamePath(s, line.output)) FailUsage("--settings " + s + " is the OUTPUT file; name a settings file");
+    FailUsage(orv::Formatted(_("--settings %s is the INPUT picture; name a settings file"), {s}));
+  if (SamePath(s, line.output))
+    FailUsage(orv::Formatted(_("--settings %s is the OUTPUT file; name a settings file"), {s}));
   std::error_code statError;
   const fs::file_type type = fs::status(s, statError).type();
-  if (type == fs::file_type::directory) FailUsage("--settings " + s + " is a folder, not a settings file");
+  if (type == fs::file_type::directory)
+    FailUsage(orv::Formatted(_("--settings %s is a folder, not a settings file"), {s}));
   if (type != fs::file_type::not_found && type != fs::file_type::none && type != fs::file_type::regular)
-    FailUsage("--settings " + s + " is no regular file, so it cannot hold settings");
+    FailUsage(orv::Formatted(_("--settings %s is no regular file, so it cannot hold settings"), {s}));
   if (type != fs::file_type::regular) return;
   try {
     if (const FileFormat* picture = FormatAnnouncedBy(ReadStart(s, 4)))
-      FailUsage("--settings " + s + " is " + (std::strchr("AEIOU", picture->kind[0]) ? "an " : "a ") + picture->kind +
-                " picture, not a settings file");
+      FailUsage(orv::Formatted(std::strchr("AEIOU", picture->kind[0])
+                                   ? _("--settings %s is an %s picture, not a settings file")
+                                   : _("--settings %s is a %s picture, not a settings file"),
+                               {s, picture->kind}));
   } catch (const std::exception&) {
     // Unreadable: the plug-in's read says so.
   }
@@ -247,7 +259,7 @@ std::unique_ptr<PluginLibrary> LoadPlugin(const CommandLine& line, const char* p
 int ShowAbout(const PluginLibrary& plugin) {
   // Without a display the window cannot open, and the toolkit would end the program.
   const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) Fail("", "--about shows a window and needs a display; DISPLAY is not set");
+  if (!display || !*display) Fail("", _("--about shows a window and needs a display; DISPLAY is not set"));
   Document placeholder(1, 1, 8);
   FilterHost host(placeholder, {});
   InvokeAbout(plugin.Entries(), host);
@@ -258,24 +270,29 @@ int ShowAbout(const PluginLibrary& plugin) {
 OutputFormat ChooseOutputFormat(const CommandLine& line) {
   OutputFormat format = OutputFormatFor(line.output);
   if (format.fileType.empty())
-    FailUsage(line.output + ": cannot tell the output format from the name (use " + OutputExtensions() + ")");
+    FailUsage(orv::Formatted(_("%s: cannot tell the output format from the name (use %s)"),
+                             {line.output, OutputExtensions()}));
   if (line.bits) {
     if (format.floatSamples || line.bits > format.maxBits)
-      FailUsage(line.output + ": --bits " + std::to_string(line.bits) + " does not fit this format (" +
-                (format.floatSamples ? "it is written as 32-bit float" : "it holds 8 bits") + ")");
+      FailUsage(orv::Formatted(format.floatSamples
+                                   ? _("%s: --bits %s does not fit this format (it is written as 32-bit float)")
+                                   : _("%s: --bits %s does not fit this format (it holds 8 bits)"),
+                               {line.output, std::to_string(line.bits)}));
     format.bits = line.bits;
   }
   format.dither = line.dither;
   if (!line.outputProfile.empty()) try {
       format.colour = OutputColour::Named(line.outputProfile);
       if (format.floatSamples && !format.colour->HoldsLinear())
-        FailUsage(line.output + ": --output-profile " + line.outputProfile +
-                  " converts through tables, which cannot hold the linear values of a float output");
+        FailUsage(
+            orv::Formatted(_("%s: --output-profile %s converts through tables, which cannot hold the linear values of "
+                             "a float output"),
+                           {line.output, line.outputProfile}));
     } catch (const std::runtime_error& e) {
       FailUsage("--output-profile: " + std::string(e.what()));
     }
   if (!line.input.empty() && SamePath(line.input, line.output))
-    Fail(line.output, "is the input file; refusing to overwrite it");
+    Fail(line.output, _("is the input file; refusing to overwrite it"));
   // Found missing now rather than after the render.
   if (NeedsFileLibrary(format)) try {
       GeneralFiles();
@@ -303,12 +320,14 @@ struct Picture {
 // The brackets are never written: an OUTPUT or MERGED naming one is a slip of the shell.
 void RefuseToWriteOverExposures(const CommandLine& line) {
   for (const std::string& exposure : line.merge) {
-    if (SamePath(exposure, line.output)) FailUsage("OUTPUT " + line.output + " is one of the exposures to merge");
+    if (SamePath(exposure, line.output))
+      FailUsage(orv::Formatted(_("OUTPUT %s is one of the exposures to merge"), {line.output}));
     if (!line.saveHdr.empty() && SamePath(exposure, line.saveHdr))
-      FailUsage("--save-hdr " + line.saveHdr + " is one of the exposures to merge");
+      FailUsage(orv::Formatted(_("--save-hdr %s is one of the exposures to merge"), {line.saveHdr}));
   }
   if (!line.saveHdr.empty() && SamePath(line.saveHdr, line.output))
-    FailUsage("--save-hdr " + line.saveHdr + " is OUTPUT too; give the merged picture a name of its own");
+    FailUsage(
+        orv::Formatted(_("--save-hdr %s is OUTPUT too; give the merged picture a name of its own"), {line.saveHdr}));
 }
 
 // The brackets merged, in place of INPUT.
@@ -322,8 +341,8 @@ Picture MergePicture(const CommandLine& line, std::uint64_t memoryBudget) {
       const int percent = static_cast<int>(100 * done);
       if (percent == shown) return;
       shown = percent;
-      std::fprintf(stderr, "\r%s: merging [%.*s%*s] %3d%%", Me(), percent * 30 / 100, "##############################",
-                   30 - percent * 30 / 100, "", percent);
+      std::fprintf(stderr, "\r%s: %s [%.*s%*s] %3d%%", Me(), _("merging"), percent * 30 / 100,
+                   "##############################", 30 - percent * 30 / 100, "", percent);
       std::fflush(stderr);
     };
   Picture picture;
@@ -350,7 +369,8 @@ void SaveMergedScene(const CommandLine& line, const Document& document) {
   } catch (const std::exception& e) {
     Fail(line.saveHdr, Why(e));
   }
-  if (line.verbose) std::cerr << Me() << ": merged picture written to " << line.saveHdr << "\n";
+  if (line.verbose)
+    std::cerr << Me() << ": " << orv::Formatted(_("merged picture written to %s"), {line.saveHdr}) << "\n";
 }
 
 // INPUT, or the sample scene, as the document the plug-in works on.
@@ -368,7 +388,8 @@ Picture OpenPicture(const CommandLine& line, std::uint64_t memoryBudget, const O
       DecodedDocument decoded = DecodeDocument(line.input, line.depth, memoryBudget,
                                                RunMemoryFor(format, line.depth, generalFiles), {line.part, line.layer});
       if (line.verbose && !decoded.taken.empty())
-        std::cerr << Me() << ": " << gFilePlace << line.input << ": read " << decoded.taken << "\n";
+        std::cerr << Me() << ": " << gFilePlace << line.input << ": " << orv::Formatted(_("read %s"), {decoded.taken})
+                  << "\n";
       if (!decoded.note.empty()) std::cerr << Me() << ": " << gFilePlace << line.input << ": " << decoded.note << "\n";
       picture.document = std::move(decoded.document);
       picture.alpha = std::move(decoded.alpha);
@@ -392,7 +413,7 @@ void PassSettings(const CommandLine& line) {
   std::error_code statError;
   const bool dialogShown = line.mode == RunMode::Dialog || line.dialogDuringReplay;
   if (!dialogShown && !fs::is_regular_file(line.settings, statError))
-    Fail(line.settings, "no such settings file (it is written when a --dialog run ends with OK)");
+    Fail(line.settings, _("no such settings file (it is written when a --dialog run ends with OK)"));
   ::setenv("ORVELLINE_SETTINGS", fs::absolute(line.settings, statError).c_str(), 1);
 }
 
@@ -423,14 +444,16 @@ class StreamedOutput {
   void Commit(const std::string& name) {
     encoded_.Finish();
     writer_.join();
-    if (encoded_.Overwritten()) Fail(name, "the plug-in wrote rows again after they were saved; nothing written");
+    if (encoded_.Overwritten()) Fail(name, _("the plug-in wrote rows again after they were saved; nothing written"));
     try {
       if (failure_) std::rethrow_exception(failure_);
       output_.Commit();
     } catch (const std::exception& e) {
       // A failed write explains itself better than the encoder that met it.
       const std::string cause = output_.WriteError();
-      Fail(name, (cause.empty() ? Why(e, neededBytes_) : "cannot write: " + cause) + "; nothing written");
+      Fail(name,
+           orv::Formatted(_("%s; nothing written"),
+                          {cause.empty() ? Why(e, neededBytes_) : orv::Formatted(_("cannot write: %s"), {cause})}));
     }
   }
 
@@ -552,23 +575,25 @@ std::uint64_t RunBytes(const Document& document, const OutputFormat& format, con
 void RefuseFailedRender(const RunOutcome& outcome, const CommandLine& line, std::uint64_t neededBytes) {
   const std::string& output = line.output;
   if (outcome.result == orv::kResultCancelled) {
-    std::cerr << Me() << ": " << gFilePlace << "cancelled; " << NotWritten(output) << "\n";
+    std::cerr << Me() << ": " << gFilePlace << orv::Formatted(_("cancelled; %s"), {NotWritten(output)}) << "\n";
     throw Exit{kExitCancelled, true};
   }
   if (outcome.result == orv::kResultOutOfMemory)
-    Fail(output, "the render stopped, " + MemoryShortText(neededBytes) + "; nothing written");
+    Fail(output, orv::Formatted(_("the render stopped, %s; nothing written"), {MemoryShortText(neededBytes)}));
   if (outcome.result == orv::kResultUnreadableSettings) try {
       const char* named = std::getenv("ORVELLINE_SETTINGS");
       Fail(!line.settings.empty() ? line.settings
            : named                ? named
-                                  : "the settings file",
-           "cannot be read as a settings file (a run without dialog does not guess); " + NotWritten(output));
+                                  : _("the settings file"),
+           orv::Formatted(_("cannot be read as a settings file (a run without dialog does not guess); %s"),
+                          {NotWritten(output)}));
     } catch (Exit& exit) {
       exit.endsBatch = true;
       throw;
     }
   if (outcome.result != 0)
-    Fail(output, "the plug-in failed (result " + std::to_string(outcome.result) + "); nothing written");
+    Fail(output,
+         orv::Formatted(_("the plug-in failed (result %s); nothing written"), {std::to_string(outcome.result)}));
 }
 
 // The output's format with what the picture brings: its frame, its metadata, and us as its software.
@@ -612,7 +637,7 @@ class OutputChosenOnOk : public ResultRows {
   /// Waits for the last band and gives the file its chosen name.
   void Commit() {
     if (failure_) throw *failure_;
-    if (!written_) Fail(line_.input, "no output file was chosen; nothing written");
+    if (!written_) Fail(line_.input, _("no output file was chosen; nothing written"));
     written_->Commit(line_.output);
   }
 
@@ -621,7 +646,7 @@ class OutputChosenOnOk : public ResultRows {
   void Open() {
     const char* chosen = std::getenv(kChosenOutputVariable);
     try {
-      if (!chosen || !*chosen) Fail(line_.input, "the plug-in asked for no output file; nothing written");
+      if (!chosen || !*chosen) Fail(line_.input, _("the plug-in asked for no output file; nothing written"));
       line_.output = chosen;
       const OutputFormat format = Framed(ChooseOutputFormat(line_), picture_);
       output_ = OpenOutput(line_.output);
@@ -666,13 +691,14 @@ void RenderFile(const CommandLine& line, const PluginLibrary& plugin, std::uint6
 void MakeBatchFolder(const std::string& folder) {
   std::error_code error;
   if (fs::is_directory(folder, error)) return;
-  if (fs::exists(folder, error)) FailUsage("-o " + folder + " is no folder");
+  if (fs::exists(folder, error)) FailUsage(orv::Formatted(_("-o %s is no folder"), {folder}));
   // `-o out.png` is the habit of other tools: here OUTPUT follows INPUT.
   if (folder.back() != '/' && !OutputFormatFor(folder).fileType.empty())
-    FailUsage("-o names the folder of a batch; to write one file give INPUT " + folder);
-  if (folder.back() != '/') FailUsage("-o " + folder + ": no such folder (end the name with / to make it)");
+    FailUsage(orv::Formatted(_("-o names the folder of a batch; to write one file give INPUT %s"), {folder}));
+  if (folder.back() != '/')
+    FailUsage(orv::Formatted(_("-o %s: no such folder (end the name with / to make it)"), {folder}));
   fs::create_directories(folder, error);
-  if (error) Fail(folder, "cannot make the folder: " + error.message());
+  if (error) Fail(folder, orv::Formatted(_("cannot make the folder: %s"), {error.message()}));
 }
 
 // Each input with the same settings into the folder, one after another with
@@ -711,15 +737,16 @@ int RunBatch(const CommandLine& line, const PluginLibrary& plugin, std::uint64_t
     std::error_code error;
     const std::string target = fs::weakly_canonical(file.output, error).string();
     if (written.count(target)) {
-      std::cerr << Me() << ": " << gFilePlace << file.input << ": an earlier input was written to " << file.output
-                << " already; rename one of them\n";
+      std::cerr << Me() << ": " << gFilePlace << file.input << ": "
+                << orv::Formatted(_("an earlier input was written to %s already; rename one of them"), {file.output})
+                << "\n";
       ++failed;
       continue;
     }
     const fs::file_type type = fs::symlink_status(file.output, error).type();
     if (!line.overwrite && type != fs::file_type::not_found && type != fs::file_type::none) {
-      std::cerr << Me() << ": " << gFilePlace << file.input << ": skipped, " << file.output
-                << " exists (--overwrite replaces it)\n";
+      std::cerr << Me() << ": " << gFilePlace << file.input << ": "
+                << orv::Formatted(_("skipped, %s exists (--overwrite replaces it)"), {file.output}) << "\n";
       ++skipped;
       continue;
     }
@@ -742,9 +769,14 @@ int RunBatch(const CommandLine& line, const PluginLibrary& plugin, std::uint64_t
   }
   gFilePlace.clear();
   const int untried = count - done - failed - skipped;
-  std::cerr << Me() << ": " << done << " done, " << failed << " failed, " << skipped << " skipped (output exists)";
-  if (untried) std::cerr << ", " << untried << " not tried";
-  std::cerr << " of " << count << (count == 1 ? " file in " : " files in ") << seconds(start) << "\n";
+  const auto number = [](int n) { return std::to_string(n); };
+  std::cerr << Me() << ": "
+            << orv::Formatted(_("%s done, %s failed, %s skipped (output exists)"),
+                              {number(done), number(failed), number(skipped)});
+  if (untried) std::cerr << orv::Formatted(_(", %s not tried"), {number(untried)});
+  std::cerr << orv::Formatted(dngettext(orv::kTextDomain, " of %s file in %s", " of %s files in %s", count),
+                              {number(count), seconds(start)})
+            << "\n";
   if (ended != kExitSuccess) return ended;
   return done == count ? kExitSuccess : kExitError;
 }
@@ -776,7 +808,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     // Whatever no step above explains (a thread that cannot start, say) is still one line.
     std::cerr << Me() << ": " << (output.empty() ? "" : output + ": ") << Why(e, gRunBytes)
-              << (output.empty() ? "" : "; nothing written") << "\n";
+              << (output.empty() ? "" : _("; nothing written")) << "\n";
     return kExitError;
   }
 }

@@ -34,7 +34,10 @@ bool Unreadable(const std::string& path) {
 
 void LoadSettings(OrvRunContext& context) {
   context.ApplyDefaults();
-  if (const auto document = ReadStoredSettings()) ApplySettings(context, *document);
+  // The defaults as they are saved tell which type each member must have.
+  const SettingsObject defaults = CollectSettings(context);
+  if (const auto document = ReadStoredSettings(SettingsReader::Dialog, nullptr, &defaults))
+    ApplySettings(context, *document);
 }
 
 void ApplySettings(OrvRunContext& context, const SettingsObject& document) {
@@ -101,10 +104,9 @@ bool SaveSettings(const OrvRunContext& context) {
   // A hand-edited file that failed to parse is kept for the user to mend;
   // without that copy nothing is written over it.
   if (Unreadable(path)) {
-    const std::string copy = UnreadableCopyPath(path);
-    std::error_code error;
-    if (!std::filesystem::copy_file(path, copy, std::filesystem::copy_options::none, error)) {
-      Tell(KeepFailureMessage(path, copy, error ? error.message() : std::string("?")));
+    std::string copy, why;
+    if (!KeepUnreadableCopy(path, copy, why)) {
+      Tell(KeepFailureMessage(path, copy, why));
       return false;
     }
   }

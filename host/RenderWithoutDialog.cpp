@@ -27,7 +27,12 @@ std::optional<RenderParameters> StoredParameters(OrvMappingStage& stage) {
   bool unreadable = false;
   const char* named = std::getenv("ORVELLINE_SETTINGS");
   const bool chosen = named && *named;
-  const auto document = ReadStoredSettings(SettingsReader::Run, chosen ? &unreadable : nullptr);
+  // The defaults as the dialog saves them tell which type each member must have.
+  SettingsObject defaults = SettingsObject::object();
+  defaults["load"] = 1;
+  stage.SaveStage(defaults);
+  WriteStoredOperators(defaults, operators);
+  const auto document = ReadStoredSettings(SettingsReader::Run, chosen ? &unreadable : nullptr, &defaults);
   if (unreadable) return std::nullopt;
   if (document) {
     const auto load = IntegerMember(*document, "load");

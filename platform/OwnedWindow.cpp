@@ -5,9 +5,12 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 
+#include "platform/UserFolders.h"
+
 namespace orv {
 
 void ApplyToolkitLook() {
+  KeepToolkitPreferencesAtHome();
   Fl::scheme("gtk+");
   Fl::visual(FL_DOUBLE | FL_INDEX);
   Fl::get_system_colors();

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -341,19 +343,70 @@ bool WriteAtomically(const std::string& path, const std::string& text) {
   return ok;
 }
 
-// A message with each "%s" replaced by the next of `values` (file names, reasons).
-std::string Formatted(const char* format, std::initializer_list<std::string> values) {
-  std::string text;
-  auto value = values.begin();
-  for (const char* c = format; *c; ++c) {
-    if (c[0] == '%' && c[1] == 's' && value != values.end()) {
-      text += *value++;
-      ++c;
+// Takes the member at key path "a/b/c" out of the document, if it is there.
+void EraseKeyPath(SettingsObject& document, const std::string& path) {
+  SettingsObject* object = &document;
+  size_t start = 0;
+  for (size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1) {
+    if (!object->is_object()) return;
+    const auto it = object->find(path.substr(start, slash - start));
+    if (it == object->end()) return;
+    object = &*it;
+  }
+  if (object->is_object()) object->erase(path.substr(start));
+}
+
+// Whether `value` has the type the readers take for a member written as `model`.
+bool SameType(const SettingsObject& value, const SettingsObject& model) {
+  if (model.is_number_float()) return value.is_number_float();
+  if (model.is_number_integer()) return value.is_number_integer();
+  if (model.is_array()) {
+    if (!value.is_array()) return false;
+    const bool numbers =
+        !model.empty() && std::all_of(model.begin(), model.end(), [](auto& v) { return v.is_number(); });
+    return !numbers || std::all_of(value.begin(), value.end(), [](auto& v) { return v.is_number(); });
+  }
+  return value.type() == model.type();
+}
+
+void DropMistyped(SettingsObject& document, const SettingsObject& reference, const std::string& prefix,
+                  std::vector<std::string>& dropped) {
+  if (!document.is_object() || !reference.is_object()) return;
+  for (auto it = document.begin(); it != document.end();) {
+    const auto model = reference.find(it.key());
+    const std::string path = prefix + it.key();
+    // A null stands for a value the parser already reported.
+    if (model == reference.end() || it->is_null()) {
+      ++it;
+    } else if (!SameType(*it, *model)) {
+      dropped.push_back(path);
+      it = document.erase(it);
     } else {
-      text += *c;
+      if (it->is_object()) DropMistyped(*it, *model, path + "/", dropped);
+      ++it;
     }
   }
-  return text;
+}
+
+// Writes a copy of `source` to `copy`, which must not exist yet. errno tells why not.
+bool CopyExclusively(const std::string& source, const std::string& copy) {
+  std::ifstream in(source, std::ios::binary);
+  if (!in) return false;
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  if (in.bad()) {
+    errno = EIO;
+    return false;
+  }
+  const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+  const int saved = errno;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) {
+    ::unlink(copy.c_str());
+    errno = saved ? saved : EIO;
+  }
+  return ok;
 }
 
 }  // namespace
@@ -387,8 +440,18 @@ std::optional<SettingsObject> ReadSettingsDocument(const std::string& path, std:
 std::optional<SettingsObject> ParseSettingsDocument(const std::string& text, std::vector<std::string>* unreadableKeys) {
   DocumentBuilder builder;
   if (!SettingsObject::sax_parse(Mended(text), &builder) || !builder.Complete()) return std::nullopt;
-  if (unreadableKeys) *unreadableKeys = builder.UnreadableKeys();
-  return std::move(builder).Document();
+  const std::vector<std::string> keys = builder.UnreadableKeys();
+  SettingsObject document = std::move(builder).Document();
+  // A mended value is a stand-in, not what the user wrote: its default holds.
+  for (const std::string& key : keys) EraseKeyPath(document, key);
+  if (unreadableKeys) *unreadableKeys = keys;
+  return document;
+}
+
+std::vector<std::string> DropMistypedMembers(SettingsObject& document, const SettingsObject& reference) {
+  std::vector<std::string> dropped;
+  DropMistyped(document, reference, "", dropped);
+  return dropped;
 }
 
 bool WriteSettingsDocument(const std::string& path, const SettingsObject& document) {
@@ -397,10 +460,15 @@ bool WriteSettingsDocument(const std::string& path, const SettingsObject& docume
   return WriteAtomically(path, out.str());
 }
 
-std::optional<SettingsObject> ReadStoredSettings(SettingsReader reader, bool* unreadable) {
+std::optional<SettingsObject> ReadStoredSettings(SettingsReader reader, bool* unreadable,
+                                                 const SettingsObject* reference) {
   const std::string path = SettingsPath();
   std::vector<std::string> unreadableKeys;
   std::optional<SettingsObject> document = ReadSettingsDocument(path, &unreadableKeys);
+  if (document && reference) {
+    const std::vector<std::string> mistyped = DropMistypedMembers(*document, *reference);
+    unreadableKeys.insert(unreadableKeys.end(), mistyped.begin(), mistyped.end());
+  }
   std::error_code error;
   // The program's own name, as every other message of the run begins.
   const char* program = program_invocation_short_name;
@@ -427,12 +495,30 @@ std::string UnreadableValueMessage(const std::string& path, const std::string& k
 std::string UnreadableCopyPath(const std::string& path) {
   // Each broken file gets a copy of its own: an older one may hold edits too.
   const std::string first = path + ".unreadable";
-  std::error_code error;
-  if (!std::filesystem::exists(first, error)) return first;
+  // A link counts as taken even when it leads nowhere: the copy is never made through one.
+  const auto taken = [](const std::string& name) {
+    // A name that cannot be looked at (too long, say) is left for the copy to fail on.
+    std::error_code error;
+    const auto type = std::filesystem::symlink_status(name, error).type();
+    return !error && type != std::filesystem::file_type::not_found;
+  };
+  if (!taken(first)) return first;
   for (int n = 2;; ++n) {
     const std::string next = first + "-" + std::to_string(n);
-    if (!std::filesystem::exists(next, error)) return next;
+    if (!taken(next)) return next;
   }
+}
+
+bool KeepUnreadableCopy(const std::string& path, std::string& copy, std::string& why) {
+  // Another run may take the free name first: then the next one is tried.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    copy = UnreadableCopyPath(path);
+    errno = 0;
+    if (CopyExclusively(path, copy)) return true;
+    if (errno != EEXIST) break;
+  }
+  why = std::strerror(errno ? errno : EIO);
+  return false;
 }
 
 std::string KeepFailureMessage(const std::string& path, const std::string& copy, const std::string& why) {

@@ -30,6 +30,13 @@ std::optional<SettingsObject> ReadSettingsDocument(const std::string& path,
 std::optional<SettingsObject> ParseSettingsDocument(const std::string& text,
                                                     std::vector<std::string>* unreadableKeys = nullptr);
 
+/// Takes out of `document` each member whose type is not the type of the
+/// same member in `reference` (the defaults as written): a real where a
+/// real stands, an integer where an integer stands, an array of numbers, an
+/// object. Members the reference lacks stay. Returns the key paths ("a/b")
+/// taken out, so their defaults hold and the user can be told.
+std::vector<std::string> DropMistypedMembers(SettingsObject& document, const SettingsObject& reference);
+
 /// Who reads the settings: the dialog, whose OK saves good ones over a
 /// broken file, or a run without it, which only reads.
 enum class SettingsReader { Dialog, Run };
@@ -38,9 +45,11 @@ enum class SettingsReader { Dialog, Run };
 /// is none. A file that is there but cannot be read also gives nothing and sets
 /// `unreadable`; without `unreadable` it is reported on stderr (UnreadableMessage
 /// for `reader`). Each value that cannot be read is reported
-/// (UnreadableValueMessage). Messages begin with the program's name.
+/// (UnreadableValueMessage), and so is each member whose type is not that of
+/// `reference` (DropMistypedMembers), when given. Messages begin with the
+/// program's name.
 std::optional<SettingsObject> ReadStoredSettings(SettingsReader reader = SettingsReader::Dialog,
-                                                 bool* unreadable = nullptr);
+                                                 bool* unreadable = nullptr, const SettingsObject* reference = nullptr);
 
 /// What the user is told about a settings file that is there but cannot be
 /// read: the defaults are used (and, for the dialog, what OK does with the file).
@@ -50,8 +59,15 @@ std::string UnreadableMessage(const std::string& path, SettingsReader reader = S
 std::string UnreadableValueMessage(const std::string& path, const std::string& key);
 
 /// Where saving keeps a copy of an unreadable settings file before replacing
-/// it: "PATH.unreadable", or the first of "PATH.unreadable-2", "-3", … that is free.
+/// it: "PATH.unreadable", or the first of "PATH.unreadable-2", "-3", … that is
+/// free (no file, folder or link of that name).
 std::string UnreadableCopyPath(const std::string& path);
+
+/// Copies the file at `path` to the first free UnreadableCopyPath() name,
+/// taking the name exclusively so that no earlier copy is ever written over.
+/// On failure nothing is left behind, `why` says what went wrong and the
+/// result is false; `copy` is the name tried either way.
+bool KeepUnreadableCopy(const std::string& path, std::string& copy, std::string& why);
 
 /// What the user is told when that copy cannot be made, and nothing is saved.
 std::string KeepFailureMessage(const std::string& path, const std::string& copy, const std::string& why);

@@ -36,6 +36,13 @@ std::string HomeFolder() {
   return {};
 }
 
+void KeepToolkitPreferencesAtHome() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return;
+  const std::string folder = HomeFolder();
+  if (!folder.empty()) ::setenv("HOME", folder.c_str(), 1);
+}
+
 std::string UserDataFolder() {
   std::string folder = AbsoluteEnv("XDG_DATA_HOME");
   return folder.empty() ? UnderHome("/.local/share") : folder;

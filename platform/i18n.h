@@ -3,10 +3,9 @@
 
 #include <libintl.h>
 
-namespace orv {
+#include "host/MessageText.h"
 
-/// The plug-in's message catalogue domain.
-inline constexpr const char* kTextDomain = "orvelline";
+namespace orv {
 
 /// Binds kTextDomain to the catalogues under DataFolder() (UTF-8) and, when the
 /// program left its message locale at "C", takes the message language from the

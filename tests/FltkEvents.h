@@ -5,6 +5,17 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 
+#include <chrono>
+
+/// Runs the event loop until `done()` holds or `seconds` have passed; whether it
+/// holds. The deadline is for a machine far busier than any test expects.
+template <class Done>
+inline bool WaitUntil(Done done, double seconds = 30) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done() && std::chrono::steady_clock::now() < end) Fl::wait(0.02);
+  return done();
+}
+
 /// A left click at (x, y) of `window`: press, then release.
 inline void ClickAt(Fl_Window* window, int x, int y) {
   Fl::e_x = x;

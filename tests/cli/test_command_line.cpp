@@ -66,6 +66,41 @@ TEST_F(CommandLine, HelpAndVersionAnswerOnStdoutAndSucceed) {
     EXPECT_NE(version.out.find(library), std::string::npos) << library << " in " << version.out;
 }
 
+// With LANGUAGE=de the help, usage errors and run messages are German; the
+// English ones stay for everyone else, also under a German LANG with LANGUAGE=C.
+TEST_F(CommandLine, SpeaksTheUsersLanguage) {
+  if (!fs::exists(std::string(ORV_BINARY_DIR) + "/share/locale/de/LC_MESSAGES/orvelline.mo"))
+    GTEST_SKIP() << "the German catalogue is not built";
+  const std::map<std::string, std::string> german = {{"LANGUAGE", "de"}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}};
+  const ProgramRun help = RunOrvelline({"--help"}, german);
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("Aufruf: orvelline [OPTIONEN] [EINGABE] AUSGABE"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("--output-profile srgb|adobergb|displayp3|rec2020|DATEI.icc"), std::string::npos);
+  EXPECT_EQ(help.out.find("Usage:"), std::string::npos);
+
+  const std::string out = (dir / "out.png").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string german;
+  };
+  const Case cases[] = {
+      {{"--depth", "12", out},
+       "orvelline: --depth muss 8, 16 oder 32 sein, nicht '12'\n"
+       "»orvelline --help« gibt weitere Auskunft.\n"},
+      {{"--frobnicate", out}, "orvelline: unbekannte Option '--frobnicate'\n"},
+      {{(dir / "missing.exr").string(), (dir / "x.unknown").string()},
+       "orvelline: " + (dir / "x.unknown").string() + ": das Ausgabeformat geht aus dem Namen nicht hervor"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = RunOrvelline(c.args, german);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.rfind(c.german, 0), 0u) << run.err;
+  }
+  const ProgramRun english = RunOrvelline({"--depth", "12", out}, {{"LANGUAGE", "C"}, {"LANG", "de_DE.UTF-8"}});
+  EXPECT_EQ(english.err,
+            "orvelline: --depth must be 8, 16 or 32, not '12'\nTry 'orvelline --help' for more information.\n");
+}
+
 TEST_F(CommandLine, UsageErrorsExitWithTwoAndPointToHelp) {
   const std::string out = (dir / "out.png").string();
   const std::vector<std::vector<std::string>> cases = {

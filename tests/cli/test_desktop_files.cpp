@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/RunProgram.h"
+#include "platform/TestEnvironment.h"
 
 namespace fs = std::filesystem;
 
@@ -85,8 +86,8 @@ std::vector<std::string> Complete(const std::vector<std::string>& typed, const f
 
 TEST(DesktopFiles, CompletionOffersOptionsTheirValuesAndPictures) {
   if (!Have("bash")) GTEST_SKIP() << "no bash";
-  char pattern[] = "/tmp/orvelline-completion-XXXXXX";
-  const fs::path dir = ::mkdtemp(pattern);
+  const orv::test::TempFolder dirFolder;  // removed also when the test fails
+  const fs::path dir = dirFolder.path();
   for (const char* name : {"hall.exr", "SKY.HDR", "notes.txt", "scan.tif"}) std::ofstream(dir / name) << "x";
   fs::create_directory(dir / "shots");
 
@@ -113,7 +114,6 @@ TEST(DesktopFiles, CompletionOffersOptionsTheirValuesAndPictures) {
     for (const auto& w : c.typed) shown += "'" + w + "' ";
     EXPECT_EQ(Complete(c.typed, dir), c.offered) << shown;
   }
-  fs::remove_all(dir);
 }
 
 TEST(DesktopFiles, TheDesktopEntryValidatesAndOpensTheHdrFormats) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/RunProgram.h"
+#include "platform/TestEnvironment.h"
 
 namespace fs = std::filesystem;
 
@@ -16,8 +17,8 @@ namespace {
 TEST(Package, HoldsTheProgramAndDependsOnRuntimeLibrariesOnly) {
   for (const char* tool : {"dpkg-deb", "dpkg-shlibdeps", "fakeroot"})
     if (ShellOutput(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is not installed";
-  char pattern[] = "/tmp/orvelline-package-XXXXXX";
-  const fs::path dir = ::mkdtemp(pattern);
+  const orv::test::TempFolder dirFolder;  // removed also when the test fails
+  const fs::path dir = dirFolder.path();
   // lintian, where installed, fails the script on an error.
   const std::string deb =
       ShellOutput(std::string("'") + ORV_SOURCE_DIR + "/scripts/package.sh' --no-build --build-dir '" + ORV_BINARY_DIR +
@@ -50,7 +51,6 @@ TEST(Package, HoldsTheProgramAndDependsOnRuntimeLibrariesOnly) {
                         "' 2>&1; echo status=$?"),
             "status=0");
   EXPECT_EQ(ReadBytes(tiff).rfind("II*", 0), 0u);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "DialogSession.h"
+#include "FltkEvents.h"
 #include "dialog/EditHistory.h"
 #include "host/LinkedPlugin.h"
 #include "mapping/Pyramid.h"
@@ -559,9 +560,10 @@ TEST_F(MainDialog, ABurstOfWindowResizesRecomputesThePreviewOnce) {
     Fl::wait(0.05);
   }
   EXPECT_EQ(handled, 0) << "nothing while the frame is dragged";
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (std::chrono::steady_clock::now() < end) Fl::wait(0.05);
-  EXPECT_EQ(handled, 1) << "once, after " << OrvMainWindow::kQuietTime << " s without resizing";
+  EXPECT_TRUE(WaitUntil([&] { return handled > 0; })) << "after " << OrvMainWindow::kQuietTime << " s without resizing";
+  // No second one follows: the quiet time passes again with nothing to handle.
+  WaitUntil([] { return false; }, 3 * OrvMainWindow::kQuietTime);
+  EXPECT_EQ(handled, 1) << "once";
   EXPECT_GT(seen, 6);
   EXPECT_EQ(context->previewDisplay.width(), context->preview->VisibleWidth()) << "the preview fills the new size";
   context->window->hide();

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/SettingsDocument.h"
+#include "platform/TestEnvironment.h"
 
 namespace fs = std::filesystem;
 
@@ -51,8 +52,8 @@ TEST(SettingsDocument, WritesTheFormattedStyle) {
 }
 
 TEST(SettingsDocument, RoundTripKeepsRealsRealAndIntegersInteger) {
-  char pattern[] = "/tmp/orvelline-settings-XXXXXX";
-  const fs::path dir = ::mkdtemp(pattern);
+  const orv::test::TempFolder dirFolder;  // removed also when the test fails
+  const fs::path dir = dirFolder.path();
   const std::string path = (dir / "orvelline 3.0.1.prefs").string();
   orv::SettingsObject document = {{"load", 1}, {"scale", 2.0}, {"third", 1.0 / 3.0}, {"profile", "p"}};
   ASSERT_TRUE(orv::WriteSettingsDocument(path, document));
@@ -72,20 +73,19 @@ TEST(SettingsDocument, RoundTripKeepsRealsRealAndIntegersInteger) {
   EXPECT_FALSE(orv::ReadSettingsDocument(path));
   EXPECT_FALSE(orv::ReadSettingsDocument((dir / "missing.prefs").string()));
   EXPECT_FALSE(orv::WriteSettingsDocument((dir / "no" / "such" / "folder.prefs").string(), document));
-  fs::remove_all(dir);
 }
 
 TEST(SettingsDocument, FileLivesBesideTheToolkitsPreferencesOfTheVendor) {
-  char pattern[] = "/tmp/orvelline-home-XXXXXX";
-  const fs::path home = ::mkdtemp(pattern);
-  const std::string previous = std::getenv("HOME") ? std::getenv("HOME") : "";
-  ::setenv("HOME", home.c_str(), 1);
-  const std::string path = orv::SettingsFilePath();
-  ::setenv("HOME", previous.c_str(), 1);
+  const orv::test::TempFolder homeFolder;  // removed also when the test fails
+  const fs::path home = homeFolder.path();
+  std::string path;
+  {
+    orv::test::ScopedEnv user("HOME", home.string());
+    path = orv::SettingsFilePath();
+  }
   EXPECT_EQ(fs::path(path).filename(), "orvelline 3.0.1.prefs");
   EXPECT_EQ(path.rfind(home.string(), 0), 0u) << path;
   EXPECT_TRUE(fs::is_directory(fs::path(path).parent_path())) << "the vendor folder is created";
-  fs::remove_all(home);
 }
 
 }  // namespace

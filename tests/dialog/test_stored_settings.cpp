@@ -11,8 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -326,57 +329,171 @@ TEST_F(StoredSettings, AnUnreadableFileIsReportedAndKeptWhenOkReplacesIt) {
   EXPECT_EQ(FileText(copy), broken);
 }
 
-// Each broken edit gets a copy of its own; when no copy can be made, nothing
-// is written over the file and the user is told why.
-TEST_F(StoredSettings, SuccessiveBrokenFilesAreEachKeptAndNoneIsLostWhenTheCopyFails) {
-  if (!orv::DisplayAvailable()) GTEST_SKIP() << "the alert needs a display";
+// Each broken edit gets a copy of its own beside the file, under the first
+// name nothing else holds; none is ever written over.
+TEST_F(StoredSettings, SuccessiveBrokenFilesAreEachKept) {
   const std::string first = "{\"load\" : 1,";
   const std::string second = "{\"load\" : ]";
+  const std::string third = "{\"scale\" : 2.0 \"load\" : 1}";
   OpenPattern();
   Store(first);
   ASSERT_TRUE(orv::SaveSettings(*context));
   Store(second);
-  const std::string secondCopy = orv::UnreadableCopyPath(Path());
-  EXPECT_EQ(secondCopy, Path() + ".unreadable-2");
   ASSERT_TRUE(orv::SaveSettings(*context));
   EXPECT_EQ(FileText(Path() + ".unreadable"), first);
-  EXPECT_EQ(FileText(secondCopy), second);
+  EXPECT_EQ(FileText(Path() + ".unreadable-2"), second);
 
-  const std::string third = "{\"scale\" : 2.0 \"load\" : 1}";
+  // A folder, and a link that leads nowhere, already hold the next names.
+  fs::create_directory(Path() + ".unreadable-3");
+  fs::create_symlink("missing/elsewhere", Path() + ".unreadable-4");
   Store(third);
-  const fs::path folder = fs::path(Path()).parent_path();
-  ReadOnly readOnlyFolder(folder);
-  if (!readOnlyFolder.Works()) GTEST_SKIP() << "this file system lets anyone write";
-  gAlertText.clear();
-  testing::internal::CaptureStderr();
-  Fl::add_timeout(0.05, CloseAlert);
-  EXPECT_FALSE(orv::SaveSettings(*context));
-  Fl::remove_timeout(CloseAlert);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(FileText(Path()), third) << "the unreadable file is not written over";
-  for (const std::string& told : {gAlertText, err}) {
-    EXPECT_NE(told.find("The settings were not saved"), std::string::npos) << told;
-    EXPECT_NE(told.find(Path() + ".unreadable-3"), std::string::npos) << told;
+  ASSERT_TRUE(orv::SaveSettings(*context));
+  EXPECT_EQ(FileText(Path() + ".unreadable-5"), third);
+  EXPECT_TRUE(fs::is_empty(Path() + ".unreadable-3"));
+  EXPECT_FALSE(fs::exists(fs::path(Path()).parent_path() / "missing"));
+  EXPECT_EQ(FileText(Path() + ".unreadable"), first);
+  EXPECT_EQ(FileText(Path() + ".unreadable-2"), second);
+  ASSERT_TRUE(orv::ReadSettingsDocument(Path()));
+}
+
+// When no copy can be made, nothing is written over the file and the user is
+// told, in the dialog and on stderr, which file, which copy and why. The
+// causes are ones root meets too: a name too long for its copy, a disk that
+// fills up halfway through the copy.
+TEST_F(StoredSettings, NothingIsSavedWhenTheCopyOfAnUnreadableFileCannotBeMade) {
+  if (!orv::DisplayAvailable()) GTEST_SKIP() << "the alert needs a display";
+  const std::string broken = "{\"scale\" : 2.0 \"load\" : 1, \"pad\" : \"" + std::string(2000, 'x') + "\"}";
+  const fs::path folder = home.root / "settings";
+  fs::create_directories(folder);
+  struct Case {
+    const char* name;
+    std::string file;  // the settings file's name in `folder`
+    rlim_t sizeLimit;  // the largest file the process may write
+    std::string why;   // what the message gives as the cause
+  };
+  const Case cases[] = {
+      {"a file name with no room for the copy's", std::string(250, 's'), RLIM_INFINITY, std::strerror(ENAMETOOLONG)},
+      {"a disk full halfway through the copy", "orvelline.prefs", 700, std::strerror(EFBIG)},
+  };
+  OpenPattern();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (folder / c.file).string();
+    orv::test::ScopedEnv chosen("ORVELLINE_SETTINGS", path);
+    Store(broken);
+    const std::string copy = orv::UnreadableCopyPath(path);
+
+    rlimit previous{};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limit = previous;
+    limit.rlim_cur = std::min(c.sizeLimit, previous.rlim_max);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    gAlertText.clear();
+    testing::internal::CaptureStderr();
+    Fl::add_timeout(0.05, CloseAlert);
+    const bool saved = orv::SaveSettings(*context);
+    Fl::remove_timeout(CloseAlert);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(FileText(path), broken) << "the unreadable file is not written over";
+    for (const auto& entry : fs::directory_iterator(folder))
+      EXPECT_EQ(entry.path(), path) << "left behind: " << entry.path();
+    for (const std::string& told : {gAlertText, err}) {
+      EXPECT_NE(told.find("The settings were not saved"), std::string::npos) << told;
+      EXPECT_NE(told.find("\"" + path + "\""), std::string::npos) << told;
+      EXPECT_NE(told.find("\"" + copy + "\""), std::string::npos) << told;
+      EXPECT_NE(told.find(c.why), std::string::npos) << told;
+    }
+    fs::remove(path);
   }
 }
 
-// A value no parser takes costs that value: the rest of the file is read and
-// the user is told which key fell back to its default.
+// A value no reader takes costs that value: the rest of the file is read, the
+// key takes its default, and the user is told which key fell back.
 TEST_F(StoredSettings, ABadValueCostsOnlyThatValue) {
-  Store(std::string(
-      "{\"dialog_w\" : 1100, \"scale\" : NaN, \"profile\" : \"bad \xff byte\", \"360 Pano\" : 1,\n"
-      " \"Orvelline\" : {\"Receptor\" : {\"ToneMapping\" : {\"Brightness\" : -Infinity, \"Compression\" : 3.5}}}}"));
-  testing::internal::CaptureStderr();
-  OpenPattern();
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(context->window->w(), 1100);
-  EXPECT_EQ(context->scaleSlider->value(), 1.0);
-  EXPECT_TRUE(context->Stage().Panorama());
-  EXPECT_EQ(context->Operators().Receptor().Parameters().compression, 3.5);
-  EXPECT_EQ(context->Operators().Receptor().Parameters().brightness, 5.0);
-  for (const char* key : {"scale", "profile", "Orvelline/Receptor/ToneMapping/Brightness"})
-    EXPECT_NE(err.find(orv::UnreadableValueMessage(Path(), key)), std::string::npos) << key << "\n" << err;
-  EXPECT_EQ(err.find("cannot be read: the defaults are used"), std::string::npos) << err;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> badKeys;
+    std::function<void(OrvRunContext&)> check;  // what the rest of the file gave and the bad key kept
+  };
+  const std::string receptor = "\"Orvelline\" : {\"Receptor\" : {\"ToneMapping\" : ";
+  const Case cases[] = {
+      {"a bare NaN",
+       "{\"dialog_w\" : 1100, \"scale\" : NaN, \"360 Pano\" : 1}",
+       {"scale"},
+       [](OrvRunContext& c) {
+         EXPECT_EQ(c.window->w(), 1100);
+         EXPECT_EQ(c.scaleSlider->value(), 1.0);
+         EXPECT_TRUE(c.Stage().Panorama());
+       }},
+      {"an infinity deep down",
+       "{" + receptor + "{\"Brightness\" : -Infinity, \"Compression\" : 3.5}}}}",
+       {"Orvelline/Receptor/ToneMapping/Brightness"},
+       [](OrvRunContext& c) {
+         EXPECT_EQ(c.Operators().Receptor().Parameters().compression, 3.5);
+         EXPECT_EQ(c.Operators().Receptor().Parameters().brightness, 5.0);
+       }},
+      {"a text where a number belongs",
+       "{\"dialog_w\" : 1100, \"scale\" : \"big\", " + receptor +
+           "{\"Brightness\" : \"bright\", \"Compression\" : 3.5}}}}",
+       {"scale", "Orvelline/Receptor/ToneMapping/Brightness"},
+       [](OrvRunContext& c) {
+         EXPECT_EQ(c.window->w(), 1100);
+         EXPECT_EQ(c.scaleSlider->value(), 1.0);
+         EXPECT_EQ(c.Operators().Receptor().Parameters().compression, 3.5);
+         EXPECT_EQ(c.Operators().Receptor().Parameters().brightness, 5.0);
+       }},
+      {"a real where a whole number belongs, a number where an object belongs",
+       "{\"dialog_w\" : 1100.5, \"scale\" : 2.0, \"Orvelline\" : {\"Receptor\" : 7, \"Compressor\" : {\"ToneMapping\" "
+       ": "
+       "{\"Compression\" : 6.5}}}}",
+       {"dialog_w", "Orvelline/Receptor"},
+       [](OrvRunContext& c) {
+         EXPECT_EQ(c.window->w(), 1000);
+         EXPECT_EQ(c.scaleSlider->value(), 2.0);
+         EXPECT_EQ(c.Operators().Compressor().Parameters().compression, 6.5);
+       }},
+      {"a whole number where a real belongs",
+       "{\"dialog_w\" : 1100, \"scale\" : 2}",
+       {"scale"},
+       [](OrvRunContext& c) {
+         EXPECT_EQ(c.window->w(), 1100);
+         EXPECT_EQ(c.scaleSlider->value(), 1.0);
+       }},
+      {"bytes that are no UTF-8 in a text",
+       "{\"dialog_w\" : 1100, \"profile\" : \"bad \xff byte\", \"Orvelline\" : {\"Active\" : \"Rec\xe9ptor\", " +
+           receptor.substr(15) + "{\"Compression\" : 3.5}}}}",
+       {"profile", "Orvelline/Active"},
+       [](OrvRunContext& c) {
+         EXPECT_EQ(c.window->w(), 1100);
+         EXPECT_EQ(c.Operators().ActiveIndex(), OrvellineUI::kCompressor);
+         EXPECT_EQ(c.Operators().Receptor().Parameters().compression, 3.5);
+       }},
+      {"a curve with a point that is no number",
+       "{\"dialog_w\" : 1100, \"Orvelline\" : {\"Receptor\" : {\"PostProcessing\" : {\"Curve\" : [0.0, 0.1, \"x\", "
+       "1.0], \"Saturation\" : 1.5}}}}",
+       {"Orvelline/Receptor/PostProcessing/Curve"},
+       [](OrvRunContext& c) { EXPECT_EQ(c.window->w(), 1100); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Store(c.text);
+    testing::internal::CaptureStderr();
+    OpenPattern();
+    const std::string err = testing::internal::GetCapturedStderr();
+    c.check(*context);
+    for (const std::string& key : c.badKeys)
+      EXPECT_NE(err.find(orv::UnreadableValueMessage(Path(), key)), std::string::npos) << key << "\n" << err;
+    EXPECT_EQ(err.find("cannot be read: the defaults are used"), std::string::npos) << err;
+    const std::string kept = orv::UnreadableCopyPath(Path());
+    ASSERT_TRUE(orv::SaveSettings(*context));
+    EXPECT_FALSE(fs::exists(kept)) << "a readable file with a bad value is no broken file";
+  }
 }
 
 // Every panel changed, curves edited, panorama on.

@@ -13,6 +13,7 @@
 #include "files/ImageFiles.h"
 #include "hostlayer/FilterHost.h"
 #include "hostlayer/PluginLoader.h"
+#include "platform/TestEnvironment.h"
 
 namespace {
 
@@ -27,9 +28,15 @@ constexpr int kLargestRun = 64 * 64;  // pixels of pictures handed to the plug-i
 
 }  // namespace
 
+static std::string gHome;  // the run's own folder, removed when the run ends
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const fs::path home = fs::temp_directory_path() / ("orvelline-fuzz-" + std::to_string(::getpid()));
+  // A run that crashed (the fuzzer's finding) could not remove its folder.
+  orv::test::RemoveFoldersOfEndedRuns("orvelline-fuzz-");
+  const fs::path home = fs::temp_directory_path() / ("orvelline-fuzz-" + std::to_string(::getpid()) + "-home");
   fs::create_directories(home);
+  gHome = home.string();
+  std::atexit([] { orv::test::RemoveFolder(gHome); });
   ::setenv("HOME", home.c_str(), 1);  // the plug-in's settings file goes here
   ::unsetenv("DISPLAY");
   gInput = (home / "input").string();

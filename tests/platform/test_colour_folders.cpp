@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -31,6 +33,22 @@ TEST(UserFolders, FollowTheXdgVariablesAndIgnoreRelativeOnes) {
     EXPECT_EQ(orv::UserDataFolder(), c.data);
     EXPECT_EQ(orv::UserCacheFolder(), c.cache);
   }
+}
+
+// Without HOME (root's often is unset) the toolkit would keep its preferences
+// under /etc: the home folder from the password database stands in.
+TEST(UserFolders, AnUnsetHomeIsTakenFromThePasswordDatabase) {
+  const passwd* entry = ::getpwuid(::getuid());
+  if (!entry || !entry->pw_dir || !*entry->pw_dir) GTEST_SKIP() << "this user has no home folder";
+  for (const std::optional<std::string>& unset : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    ScopedEnv home("HOME", unset);
+    orv::KeepToolkitPreferencesAtHome();
+    ASSERT_NE(std::getenv("HOME"), nullptr);
+    EXPECT_EQ(std::string(std::getenv("HOME")), entry->pw_dir);
+  }
+  ScopedEnv home("HOME", "/h");
+  orv::KeepToolkitPreferencesAtHome();
+  EXPECT_EQ(std::string(std::getenv("HOME")), "/h") << "a HOME that is set stays";
 }
 
 TEST(ColourFolders, OwnFolderReplacesTheSystemFolders) {

@@ -19,6 +19,11 @@ inline void ShowAwayFromPointer(Fl_Window& window) {
   XSync(fl_display, False);
   window.show();
   window.wait_for_expose();
+  // On a loaded machine the server's answers to the warp and the mapping
+  // (enter, motion, configure) may still be queued: taken later they would
+  // move the pointer the test's own events set. They are all taken here.
+  XSync(fl_display, False);
+  while (Fl::ready()) Fl::check();
   Fl::flush();
 }
 
