@@ -397,9 +397,13 @@ MergedScene MergeBrackets(std::vector<BracketFrame>& frames, const MergeOptions&
       for (int x = 0; x < width; ++x) {
         for (int k = 0; k < n; ++k) {
           const int i = order[k];
-          const int fx = x + shifts[i].dx, fy = y + shifts[i].dy;
-          here[k] = Inside(frames[i], fx, fy);
-          if (here[k]) s[k] = readers[i].At(size_t(fy) * width + fx);
+          // Where a shifted frame falls short of the edge, its own edge pixel stands in
+          // (a few pixels off): left to the frames that reach, an edge of bright sky
+          // would have only the clipped ones, and come out dark and off-colour.
+          const int fx = std::clamp(x + shifts[i].dx, 0, frames[i].width - 1);
+          const int fy = std::clamp(y + shifts[i].dy, 0, frames[i].height - 1);
+          here[k] = 1;
+          s[k] = readers[i].At(size_t(fy) * width + fx);
         }
         const auto usable = [&](int k) { return here[k] && !s[k].clipped && !s[k].black; };
         // The anchor: the reference where it sees the pixel, else the nearest exposure that does.
