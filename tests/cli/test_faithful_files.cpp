@@ -276,10 +276,11 @@ std::vector<float> StoredSamples(const fs::path& path, int* unassociated = nullp
   auto in = OIIO::ImageInput::open(path.string(), &config);
   EXPECT_TRUE(in) << path;
   if (!in) return {};
-  const OIIO::ImageSpec& spec = in->spec();
-  if (unassociated) *unassociated = spec.get_int_attribute("oiio:UnassociatedAlpha", 0);
-  std::vector<float> samples(size_t(spec.width) * spec.height * spec.nchannels);
-  EXPECT_TRUE(in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::FLOAT, samples.data()));
+  orvhost::FileHeader header;
+  EXPECT_TRUE(in->seek_subimage(0, 0, header));
+  if (unassociated) *unassociated = header.get_int_attribute("oiio:UnassociatedAlpha", 0);
+  std::vector<float> samples(size_t(header.width) * header.height * header.nchannels);
+  EXPECT_TRUE(in->read_image(0, 0, 0, header.nchannels, OIIO::TypeDesc::FLOAT, samples.data()));
   return samples;
 }
 

@@ -42,7 +42,7 @@ double Colour(int x, int y, int k) {
 // Whole numbers for uint channels (alpha stays 0 … 1 in a float channel).
 double Count(int x, int y, int k) { return k == 3 ? Colour(x, y, 3) : x + 40 * y + 1000 * k; }
 
-struct PartSpec {
+struct PartContents {
   std::string name;                   // a multi-part file's part name
   std::vector<std::string> channels;  // as written; the file sorts them
   Values value;
@@ -50,9 +50,9 @@ struct PartSpec {
 };
 
 // Alpha is always float: 0 … 1 in a uint channel would be 0 or 1.
-Imf::PixelType TypeOf(const PartSpec& spec, const std::string& channel) {
+Imf::PixelType TypeOf(const PartContents& contents, const std::string& channel) {
   return channel == "A" || (channel.size() > 2 && channel.compare(channel.size() - 2, 2, ".A") == 0) ? Imf::FLOAT
-                                                                                                     : spec.type;
+                                                                                                     : contents.type;
 }
 
 // The tiling of the parts: none (scanlines), or 16 × 8 tiles in one level, mip- or rip-maps.
@@ -62,31 +62,33 @@ struct Tiling {
 };
 
 // Writes `parts` with OpenEXR (a file of one part when there is one).
-void WriteExr(const fs::path& path, const std::vector<PartSpec>& parts, Imf::Compression compression, Tiling tiling) {
+void WriteExr(const fs::path& path, const std::vector<PartContents>& parts, Imf::Compression compression,
+              Tiling tiling) {
   std::vector<Imf::Header> headers;
-  for (const PartSpec& spec : parts) {
+  for (const PartContents& contents : parts) {
     Imf::Header header(kWidth, kHeight);
     header.compression() = compression;
-    for (const std::string& name : spec.channels) header.channels().insert(name, Imf::Channel(TypeOf(spec, name)));
+    for (const std::string& name : contents.channels)
+      header.channels().insert(name, Imf::Channel(TypeOf(contents, name)));
     if (tiling.tiled) header.setTileDescription(Imf::TileDescription(16, 8, tiling.levels));
     header.setType(tiling.tiled ? Imf::TILEDIMAGE : Imf::SCANLINEIMAGE);
-    if (parts.size() > 1) header.setName(spec.name);
+    if (parts.size() > 1) header.setName(contents.name);
     headers.push_back(header);
   }
   Imf::MultiPartOutputFile file(path.c_str(), headers.data(), int(headers.size()));
   for (size_t p = 0; p < parts.size(); ++p) {
-    const PartSpec& spec = parts[p];
+    const PartContents& contents = parts[p];
     // One level's samples, channel after channel, each in its type.
-    std::vector<std::vector<char>> planes(spec.channels.size());
+    std::vector<std::vector<char>> planes(contents.channels.size());
     const auto frameFor = [&](int width, int height, int level) {
       Imf::FrameBuffer frame;
-      for (size_t c = 0; c < spec.channels.size(); ++c) {
-        const Imf::PixelType type = TypeOf(spec, spec.channels[c]);
+      for (size_t c = 0; c < contents.channels.size(); ++c) {
+        const Imf::PixelType type = TypeOf(contents, contents.channels[c]);
         const size_t bytes = type == Imf::HALF ? 2 : 4;
         planes[c].assign(size_t(width) * height * bytes, 0);
         for (int y = 0; y < height; ++y)
           for (int x = 0; x < width; ++x) {
-            const double v = spec.value(x, y, int(c), level);
+            const double v = contents.value(x, y, int(c), level);
             char* at = planes[c].data() + (size_t(y) * width + x) * bytes;
             if (type == Imf::HALF)
               *reinterpret_cast<Imath::half*>(at) = Imath::half(float(v));
@@ -95,7 +97,7 @@ void WriteExr(const fs::path& path, const std::vector<PartSpec>& parts, Imf::Com
             else
               *reinterpret_cast<unsigned*>(at) = unsigned(v);
           }
-        frame.insert(spec.channels[c], Imf::Slice(type, planes[c].data(), bytes, bytes * width));
+        frame.insert(contents.channels[c], Imf::Slice(type, planes[c].data(), bytes, bytes * width));
       }
       return frame;
     };
@@ -163,11 +165,11 @@ TEST_F(ExrLayouts, EveryLayoutCompressionAndSampleTypeReadsAsItsPlainTwin) {
   struct Layout {
     const char* name;
     Tiling tiling;
-    std::function<std::vector<PartSpec>(Imf::PixelType, const Values&)> parts;
+    std::function<std::vector<PartContents>(Imf::PixelType, const Values&)> parts;
     bool grey = false;
   };
   const auto plain = [](Imf::PixelType t, const Values& v) {
-    return std::vector<PartSpec>{{"", {"R", "G", "B", "A"}, v, t}};
+    return std::vector<PartContents>{{"", {"R", "G", "B", "A"}, v, t}};
   };
   const Layout layouts[] = {
       {"scanlines", {}, plain},
@@ -178,13 +180,13 @@ TEST_F(ExrLayouts, EveryLayoutCompressionAndSampleTypeReadsAsItsPlainTwin) {
       {"parts",
        {},
        [&](Imf::PixelType t, const Values& v) {
-         return std::vector<PartSpec>{
+         return std::vector<PartContents>{
              {"depth", {"Z"}, other, t}, {"beauty", {"R", "G", "B", "A"}, v, t}, {"spare", {"R", "G", "B"}, other, t}};
        }},
       {"tiled parts",
        {true, Imf::MIPMAP_LEVELS},
        [&](Imf::PixelType t, const Values& v) {
-         return std::vector<PartSpec>{{"depth", {"Z"}, other, t}, {"beauty", {"R", "G", "B", "A"}, v, t}};
+         return std::vector<PartContents>{{"depth", {"Z"}, other, t}, {"beauty", {"R", "G", "B", "A"}, v, t}};
        }},
       // Layers only: the first with R, G and B ("beauty" sorts before "specular").
       {"layers",
@@ -193,7 +195,7 @@ TEST_F(ExrLayouts, EveryLayoutCompressionAndSampleTypeReadsAsItsPlainTwin) {
          const Values mapped = [v, other](int x, int y, int c, int level) {
            return c < 4 ? v(x, y, c, level) : c == 4 ? 7.0 : other(x, y, c, level);
          };
-         return std::vector<PartSpec>{
+         return std::vector<PartContents>{
              {"",
               {"beauty.R", "beauty.G", "beauty.B", "beauty.A", "depth.Z", "specular.R", "specular.G", "specular.B"},
               mapped,
@@ -202,7 +204,8 @@ TEST_F(ExrLayouts, EveryLayoutCompressionAndSampleTypeReadsAsItsPlainTwin) {
       {"luminance",
        {true, Imf::ONE_LEVEL},
        [](Imf::PixelType t, const Values& v) {
-         return std::vector<PartSpec>{{"", {"Y"}, [v](int x, int y, int, int level) { return v(x, y, 1, level); }, t}};
+         return std::vector<PartContents>{
+             {"", {"Y"}, [v](int x, int y, int, int level) { return v(x, y, 1, level); }, t}};
        },
        true},
   };
