@@ -33,6 +33,10 @@ struct PictureChoice {
   bool Given() const { return !part.empty() || !layer.empty(); }
 };
 
+/// Whether colour premultiplied by `alpha` is divided by it: where alpha is 0
+/// the colour stays (light without coverage), where it is 1 nothing changes.
+inline bool DividesColour(float alpha) { return alpha > 0.0f && alpha != 1.0f; }
+
 // Where decoded rows go. The alpha is gathered here for every kind of result:
 // an alpha that hides nothing carries nothing, and one that hides everything
 // is a mistake of the file (the picture would vanish), so neither is kept.
@@ -167,14 +171,14 @@ class RowSink {
   bool Covered(const float* rowAlpha) const {
     if (!rowAlpha) return false;
     for (int x = 0; x < width_; ++x)
-      if (rowAlpha[x] > 0.0f && rowAlpha[x] != 1.0f) return true;
+      if (DividesColour(rowAlpha[x])) return true;
     return false;
   }
   // Where alpha is 0 the colour stays: light with no coverage, as renderers emit it.
   void Unpremultiply(float* rgb, const float* rowAlpha) const {
     for (int x = 0; x < width_; ++x)
-      if (const float a = rowAlpha[x]; a > 0.0f && a != 1.0f)
-        for (int k = 0; k < 3; ++k) rgb[3 * size_t(x) + k] /= a;
+      if (DividesColour(rowAlpha[x]))
+        for (int k = 0; k < 3; ++k) rgb[3 * size_t(x) + k] /= rowAlpha[x];
   }
   bool opaque_ = true, invisible_ = true;
   std::uint64_t budget_ = 0;  // set by CheckMemory; 0: none checked

@@ -300,13 +300,14 @@ struct Targets {
 };
 
 // OpenEXR holds colour multiplied by alpha; the operators take the colour of
-// the surface. Where alpha is 0 the colour stays (light without coverage).
+// the surface.
 void Unpremultiply(const Targets& targets, std::uint64_t pixels) {
   if (!targets.alpha) return;
-  for (int k = 0; k < 3; ++k)
-    for (std::uint64_t i = 0; i < pixels; ++i) {
-      const float a = targets.alpha[i];
-      if (!(a > 0.0f) || a == 1.0f) continue;
+  // One pass over the alpha; colour is touched only where it divides.
+  for (std::uint64_t i = 0; i < pixels; ++i) {
+    const float a = targets.alpha[i];
+    if (!DividesColour(a)) continue;
+    for (int k = 0; k < 3; ++k) {
       if (targets.half) {
         auto* plane = reinterpret_cast<Imath::half*>(targets.colour[k]);
         plane[i] = float(plane[i]) / a;
@@ -314,6 +315,7 @@ void Unpremultiply(const Targets& targets, std::uint64_t pixels) {
         reinterpret_cast<float*>(targets.colour[k])[i] /= a;
       }
     }
+  }
 }
 
 // One thread's decoder, over chunks of the full-resolution level.
