@@ -39,7 +39,7 @@
 #include "host/ResultCodes.h"
 #include "hostlayer/FilterHost.h"
 #include "hostlayer/PluginLoader.h"
-#include "hostlayer/ProgressCount.h"
+#include "hostlayer/RunProgress.h"
 
 namespace {
 
@@ -48,6 +48,8 @@ using namespace orvhost;
 
 std::atomic<FilterHost*> gRunningHost{nullptr};
 volatile sig_atomic_t gCancelAsked = 0;
+// A progress bar ends the line on stderr: a message from a signal handler starts a new one.
+std::atomic<bool> gBarOnLine{false};
 // What an interrupt says, made before the run can be interrupted (a handler cannot format).
 char gInterruptedMessage[PATH_MAX + 96] = "";
 // Roughly what the file under way takes, once its picture is read.
@@ -75,6 +77,9 @@ void OnSignal(int signal) {
   }
   OutputFile::RemoveTemporaryNow();
   if (signal == SIGINT) {
+    if (gBarOnLine && ::write(gMessageFd, "\n", 1) < 0) {
+      // As below.
+    }
     if (const size_t length = std::strlen(gInterruptedMessage))
       if (::write(gMessageFd, gInterruptedMessage, length) < 0) {
         // Nowhere left to say it.
@@ -136,6 +141,7 @@ struct Exit {
 };
 
 [[noreturn]] void Fail(const std::string& subject, const std::string& message) {
+  if (gBarOnLine.exchange(false)) std::cerr << "\n";
   std::cerr << Me() << ": " << gFilePlace << (subject.empty() ? "" : subject + ": ") << message << "\n";
   throw Exit{kExitError};
 }
@@ -150,7 +156,22 @@ std::string Why(const std::exception& failure, std::uint64_t neededBytes = 0) {
   throw Exit{kExitUsage};
 }
 
-void PrepareProcess() {
+// The picture lives in buffers of hundreds of MiB, each touched first by one
+// pass: on transparent huge pages they fault in 2 MiB at a time instead of
+// 4 KiB, and a 24 MP run takes 2.7 s instead of 3.1 s with the same peak.
+// The C library takes that wish only as the program starts, so the program
+// starts itself once more with it (same process, same arguments); where
+// that fails it runs on as it is.
+void StartOnHugePages(char** argv) {
+  constexpr const char* kHugePages = "glibc.malloc.hugetlb=1";
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  if (tunables && std::strstr(tunables, "glibc.malloc.hugetlb")) return;
+  const std::string wanted = tunables && *tunables ? std::string(tunables) + ":" + kHugePages : kHugePages;
+  if (::setenv("GLIBC_TUNABLES", wanted.c_str(), 1) == 0) ::execv("/proc/self/exe", argv);
+}
+
+void PrepareProcess(char** argv) {
+  StartOnHugePages(argv);
   // Buffers of 4 MiB and more (decoding bands, pyramid levels, temporaries)
   // come from the system and go back to it when freed. By default the
   // threshold rises after the first such buffer is freed, and later ones stay
@@ -373,9 +394,78 @@ void SaveMergedScene(const CommandLine& line, const Document& document) {
     std::cerr << Me() << ": " << orv::Formatted(_("merged picture written to %s"), {line.saveHdr}) << "\n";
 }
 
+// Which file of how many a render is; a run of one file is the first of one.
+struct BatchPlace {
+  int index = 0;
+  int count = 1;
+};
+
+// A progress bar on stderr over the whole run of a file, from its first bytes
+// read to the render's last rows (the output is written as they arrive); in a
+// batch it shows the whole batch and makes way for the line each file ends
+// with. Reader and render threads report; whoever finds the bar free draws it.
+class ProgressBar {
+ public:
+  ProgressBar(bool enabled, BatchPlace place, bool decodes)
+      : enabled_(enabled), place_(place), run_(decodes ? kDecodingShares : kMadeShares) {}
+  RunProgress& Run() { return run_; }
+  void Show() {
+    if (!enabled_) return;
+    const std::unique_lock<std::mutex> drawing(drawing_, std::try_to_lock);
+    if (!drawing) return;
+    const int percent = static_cast<int>(100.0 * (place_.index + run_.Done()) / place_.count);
+    if (percent == shown_) return;
+    shown_ = percent;
+    const int filled = percent * 30 / 100;
+    Draw("\r%s: %s[%.*s%*s] %3d%%", Me(), gFilePlace.c_str(), filled, "##############################", 30 - filled, "",
+         percent);
+    gBarOnLine = true;
+  }
+  /// Makes way for a message; the bar is drawn again at the next report.
+  void Break() {
+    const std::lock_guard<std::mutex> drawing(drawing_);
+    if (!enabled_ || shown_ < 0) return;
+    if (place_.count == 1)
+      Draw("\n");
+    else
+      Draw("\r%*s\r", 60 + int(std::strlen(Me()) + gFilePlace.size()), "");
+    shown_ = -1;
+    gBarOnLine = false;
+  }
+  void End() {
+    Break();
+    enabled_ = false;
+  }
+
+ private:
+  // Shares of the time at 24 MP (Receptor, PNG): decoding an OpenEXR file,
+  // the plug-in's read of it, the render as the PNG is written.
+  // Straight to the terminal, past the decoders' stderr that a file's
+  // reading captures. Nobody reads a closed stderr any more.
+  template <class... Values>
+  void Draw(const char* format, Values... values) {
+    char text[256];
+    const int length = std::snprintf(text, sizeof text, format, values...);
+    if (length > 0 && ::write(gMessageFd, text, std::min<size_t>(size_t(length), sizeof text - 1)) < 0)
+      enabled_ = false;
+  }
+
+  static constexpr RunProgress::Shares kDecodingShares{0.3, 0.15, 0.55, 0.0};
+  // A picture made here (merged, or the sample scene) is ready when the run begins.
+  static constexpr RunProgress::Shares kMadeShares{0.0, 0.2, 0.8, 0.0};
+
+  std::atomic<bool> enabled_;
+  BatchPlace place_;
+  RunProgress run_;
+  std::mutex drawing_;
+  int shown_ = -1;
+};
+
 // INPUT, or the sample scene, as the document the plug-in works on.
-Picture OpenPicture(const CommandLine& line, std::uint64_t memoryBudget, const OutputFormat& format) {
+Picture OpenPicture(const CommandLine& line, std::uint64_t memoryBudget, const OutputFormat& format,
+                    ProgressBar& progress) {
   if (!line.merge.empty()) return MergePicture(line, memoryBudget);
+  progress.Show();  // at once, before the file library loads
   Picture picture;
   try {
     if (line.input.empty()) {
@@ -385,8 +475,13 @@ Picture OpenPicture(const CommandLine& line, std::uint64_t memoryBudget, const O
       // The general file module is loaded for every input but a plain OpenEXR file.
       const FileFormat* announced = FormatAnnouncedBy(ReadStart(line.input, 4));
       const bool generalFiles = NeedsFileLibrary(format) || !announced || !announced->ownReader;
-      DecodedDocument decoded = DecodeDocument(line.input, line.depth, memoryBudget,
-                                               RunMemoryFor(format, line.depth, generalFiles), {line.part, line.layer});
+      DecodedDocument decoded =
+          DecodeDocument(line.input, line.depth, memoryBudget, RunMemoryFor(format, line.depth, generalFiles),
+                         {line.part, line.layer}, [&progress](double done) {
+                           progress.Run().Set(RunProgress::kLoad, done);
+                           progress.Show();
+                         });
+      if (line.verbose || !decoded.note.empty()) progress.Break();
       if (line.verbose && !decoded.taken.empty())
         std::cerr << Me() << ": " << gFilePlace << line.input << ": " << orv::Formatted(_("read %s"), {decoded.taken})
                   << "\n";
@@ -465,46 +560,6 @@ class StreamedOutput {
   std::thread writer_;
 };
 
-// Which file of how many a render is; a run of one file is the first of one.
-struct BatchPlace {
-  int index = 0;
-  int count = 1;
-};
-
-// A progress bar on stderr, fed by the plug-in's channel writes; in a batch
-// it shows the whole batch and makes way for the line each file ends with.
-class ProgressBar {
- public:
-  ProgressBar(bool enabled, const Document& document, BatchPlace place)
-      : enabled_(enabled), count_(document), place_(place) {}
-  void Add(const OrvRect32& rect) {
-    if (!enabled_) return;
-    count_.Add(rect);
-    const double done = (place_.index + double(count_.Done()) / count_.Total()) / place_.count;
-    const int percent = static_cast<int>(100.0 * done);
-    if (percent == shown_) return;
-    shown_ = percent;
-    const int filled = percent * 30 / 100;
-    std::fprintf(stderr, "\r%s: %s[%.*s%*s] %3d%%", Me(), gFilePlace.c_str(), filled, "##############################",
-                 30 - filled, "", percent);
-    // Nobody reads a closed stderr any more.
-    if (std::fflush(stderr) != 0 || std::ferror(stderr)) enabled_ = false;
-  }
-  void End() {
-    if (!enabled_ || shown_ < 0) return;
-    if (place_.count == 1)
-      std::fputc('\n', stderr);
-    else
-      std::fprintf(stderr, "\r%*s\r", 60 + int(std::strlen(Me()) + gFilePlace.size()), "");
-  }
-
- private:
-  bool enabled_;
-  ProgressCount count_;
-  BatchPlace place_;
-  int shown_ = -1;
-};
-
 // The plug-in reports a failed render with "exception." on standard output,
 // where a picture may be going (OUTPUT /dev/stdout). That output is held aside
 // during the run and anything else it holds goes out afterwards; the host's
@@ -544,14 +599,21 @@ class HeldStdout {
 
 // Runs the filter on the document, its result going into `encoded`.
 RunOutcome Render(const CommandLine& line, const PluginLibrary& plugin, const Document& document, ResultRows& encoded,
-                  BatchPlace place) {
+                  ProgressBar& progress) {
   HostOptions options;
   options.bigDocument = line.bigDocument;
   options.encodedOutput = &encoded;
   FilterHost host(document, options);
   if (!line.op.empty()) host.SupplyOperator(orv::OperatorCode(orv::OperatorIndex(line.op)));
-  ProgressBar progress(!line.quiet && (line.progress || ::isatty(STDERR_FILENO)), document, place);
-  host.onWrite = [&progress](const OrvRect32& rect) { progress.Add(rect); };
+  progress.Run().SetPixels(std::uint64_t(document.Width()) * document.Height());
+  host.onRead = [&progress](const OrvRect32& rect) {
+    progress.Run().Read(rect);
+    progress.Show();
+  };
+  host.onWrite = [&progress](const OrvRect32& rect) {
+    progress.Run().Wrote(rect);
+    progress.Show();
+  };
 
   gRunningHost = &host;
   if (line.mode == RunMode::Replay && line.dialogDuringReplay) host.SupplyDescriptor(kOrvDialogDisplay);
@@ -668,21 +730,23 @@ class OutputChosenOnOk : public ResultRows {
 // INPUT (or the sample scene) tone-mapped into OUTPUT: a run of one file and
 // every file of a batch go this way.
 void RenderFile(const CommandLine& line, const PluginLibrary& plugin, std::uint64_t memoryBudget, BatchPlace place) {
+  ProgressBar progress(!line.quiet && (line.progress || ::isatty(STDERR_FILENO)), place,
+                       line.merge.empty() && !line.input.empty());
   if (line.output.empty()) {
-    const Picture picture = OpenPicture(line, memoryBudget, OutputFormatFor("any.png"));
+    const Picture picture = OpenPicture(line, memoryBudget, OutputFormatFor("any.png"), progress);
     PassSettings(line);
     OutputChosenOnOk output(line, picture);
-    RefuseFailedRender(Render(line, plugin, picture.document, output, place), line, gRunBytes);
+    RefuseFailedRender(Render(line, plugin, picture.document, output, progress), line, gRunBytes);
     output.Commit();
     return;
   }
   const OutputFormat format = ChooseOutputFormat(line);
   const std::unique_ptr<OutputFile> output = OpenOutput(line.output);
-  const Picture picture = OpenPicture(line, memoryBudget, format);
+  const Picture picture = OpenPicture(line, memoryBudget, format, progress);
   PassSettings(line);
   gRunBytes = RunBytes(picture.document, format, line);
   StreamedOutput written(picture, Framed(format, picture), *output, gRunBytes);
-  RefuseFailedRender(Render(line, plugin, picture.document, written.Encoded(), place), line, gRunBytes);
+  RefuseFailedRender(Render(line, plugin, picture.document, written.Encoded(), progress), line, gRunBytes);
   written.Commit(line.output);
   SaveMergedScene(line, picture.document);
 }
@@ -784,7 +848,7 @@ int RunBatch(const CommandLine& line, const PluginLibrary& plugin, std::uint64_t
 }  // namespace
 
 int main(int argc, char** argv) {
-  PrepareProcess();
+  PrepareProcess(argv);
   std::string output;  // once known
   try {
     CommandLine line = ParseOrAnswer(argc, argv);

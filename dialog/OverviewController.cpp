@@ -143,11 +143,11 @@ PreviewLevel PreviewLevelFor(double scale, int deepest) {
 
 int ScalePercent(double scale) { return static_cast<int>(std::floor(100.0 / scale + 0.5)); }
 
-void ReadSource(OrvRunContext& context) {
+void ReadSource(OrvRunContext& context, const std::function<bool(double done)>& watch) {
   if (!context.Ready()) return;
   OrvMappingStage& stage = context.stage;
   if (stage.Levels().empty() || stage.FinestLevel().Empty()) return;
-  ReadChannelLevel(stage);
+  ReadChannelLevel(stage, watch);
   OrvellineUI& operators = context.Operators();
   operators.SetSourceStatistics(stage.Statistics());
   operators.Compressor().SetLevelCount(static_cast<std::uint8_t>(stage.Levels().size()));

@@ -4,6 +4,8 @@
 // image-wide statistics the final render relies on, and the preview of the
 // visible region of the zoomable canvas. Every operation runs on the toolkit's
 // thread; the preview's block loops fork and join inside.
+#include <functional>
+
 class OrvRunContext;
 
 namespace orv {
@@ -26,7 +28,8 @@ int ScalePercent(double scale);
 
 /// Reads the source at full resolution into the stage, hands the statistics
 /// to the panels, then reads the overview's and the preview's source colours.
-void ReadSource(OrvRunContext& context);
+/// `watch` follows the full-resolution read (see ReadChannelLevel).
+void ReadSource(OrvRunContext& context, const std::function<bool(double done)>& watch = {});
 void ChooseOverviewSize(OrvRunContext& context);
 void ChoosePreviewRegion(OrvRunContext& context);
 /// The active operator over the whole overview with the overview flag.

@@ -4,7 +4,9 @@
 #include <Imath/half.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +56,9 @@ class RowSink {
   /// is); set by the reader before Start. The sink divides it out, so the
   /// operators see the colour of the surface and not its coverage.
   bool premultiplied = false;
+  /// Told as the picture arrives, with the share decoded so far (0 … 1); from
+  /// any reader thread.
+  std::function<void(double done)> onProgress;
 
   /// `halfRows`: the colour comes as half floats through PutHalf (only when KeepsHalf()).
   /// Starting again (a reader that gave up) forgets what came before.
@@ -61,6 +66,7 @@ class RowSink {
     width_ = width, height_ = height, isFloat_ = isFloat, bits_ = bits, halfRows_ = halfRows;
     alpha.assign(withAlpha ? size_t(width) * height : 0, 0.0f);
     opaque_ = invisible_ = true;
+    decoded_ = 0;
     frame = PictureFrame();
     metadata.clear();
     taken.clear();
@@ -85,12 +91,14 @@ class RowSink {
       rgb = converted_.data();
     }
     PutColour(y, rgb);
+    PixelsDecoded(std::uint64_t(width_));
   }
   /// The same for a half-float file's colour, as stored.
   void PutHalf(int y, const Imath::half* rgb, const float* rowAlpha) {
     if (!conversion_ && !(premultiplied && Covered(rowAlpha))) {
       TakeAlpha(y, rowAlpha);
-      return PutHalfColour(y, rgb);
+      PutHalfColour(y, rgb);
+      return PixelsDecoded(std::uint64_t(width_));
     }
     std::vector<float> wide(rgb, rgb + size_t(width_) * 3);
     if (conversion_) return Put(y, wide.data(), rowAlpha);
@@ -99,6 +107,12 @@ class RowSink {
     Unpremultiply(wide.data(), rowAlpha);
     const std::vector<Imath::half> straight(wide.begin(), wide.end());
     PutHalfColour(y, straight.data());
+    PixelsDecoded(std::uint64_t(width_));
+  }
+  /// Readers that fill the planes themselves (DirectPlanes) count what they finished.
+  void PixelsDecoded(std::uint64_t count) {
+    if (onProgress && width_ > 0 && height_ > 0)
+      onProgress(double(decoded_ += count) / (double(width_) * double(height_)));
   }
   /// Whether the sink holds a half-float file's colour as it is stored.
   virtual bool KeepsHalf() const { return false; }
@@ -181,6 +195,7 @@ class RowSink {
         for (int k = 0; k < 3; ++k) rgb[3 * size_t(x) + k] /= rowAlpha[x];
   }
   bool opaque_ = true, invisible_ = true;
+  std::atomic<std::uint64_t> decoded_{0};
   std::uint64_t budget_ = 0;  // set by CheckMemory; 0: none checked
   std::vector<float> straight_;
   std::shared_ptr<const InputColour> conversion_;

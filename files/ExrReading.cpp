@@ -296,7 +296,11 @@ struct Targets {
   float* alpha = nullptr;
   bool half = false;  // half-float colour samples, else floats
   int width = 0;
+  RowSink* sink = nullptr;  // told of what is decoded when the planes are its own
   int ColourBytes() const { return half ? 2 : 4; }
+  void Decoded(std::uint64_t pixels) const {
+    if (sink) sink->PixelsDecoded(pixels);
+  }
 };
 
 // OpenEXR holds colour multiplied by alpha; the operators take the colour of
@@ -354,6 +358,7 @@ class ChunkWorker {
     for (int c = 0; c < decoder_.channel_count; ++c) Point(decoder_.channels[c], x, y);
     result = exr_decoding_choose_default_routines(file_, layout_.part, &decoder_);
     if (result == EXR_ERR_SUCCESS) result = exr_decoding_run(file_, layout_.part, &decoder_);
+    if (result == EXR_ERR_SUCCESS) targets_.Decoded(std::uint64_t(width) * height);
     return result;
   }
 
@@ -460,14 +465,24 @@ void DecodeClassic(const std::string& path, const Layout& layout, const Picked& 
       frame.insert(name(choice.alpha),
                    Imf::Slice::Make(Imf::FLOAT, targets.alpha, origin, std::int64_t(layout.width),
                                     std::int64_t(layout.height), sizeof(float), size_t(layout.width) * sizeof(float)));
+    // In bands wide enough to keep the pool busy, so progress can be told.
     if (layout.tiled) {
       Imf::TiledInputPart in(file, layout.part);
       in.setFrameBuffer(frame);
-      in.readTiles(0, in.numXTiles(0) - 1, 0, in.numYTiles(0) - 1, 0, 0);
+      for (int tileY = 0; tileY < in.numYTiles(0); ++tileY) {
+        in.readTiles(0, in.numXTiles(0) - 1, tileY, tileY, 0, 0);
+        targets.Decoded(std::uint64_t(layout.width) *
+                        std::min(layout.tileHeight, layout.height - tileY * layout.tileHeight));
+      }
     } else {
       Imf::InputPart in(file, layout.part);
       in.setFrameBuffer(frame);
-      in.readPixels(layout.top, layout.top + layout.height - 1);
+      const int band = std::max(layout.height / 16, 64 * threads);
+      for (int top = 0; top < layout.height; top += band) {
+        const int rows = std::min(band, layout.height - top);
+        in.readPixels(layout.top + top, layout.top + top + rows - 1);
+        targets.Decoded(std::uint64_t(layout.width) * rows);
+      }
     }
   } catch (const std::bad_alloc&) {
     throw;
@@ -507,6 +522,7 @@ void DecodeLuminanceChroma(const std::string& path, const Layout& layout, const 
           }
           if (targets.alpha) targets.alpha[at] = p.a;
         }
+      targets.Decoded(std::uint64_t(layout.width) * rows);
     }
   } catch (const std::bad_alloc&) {
     throw;
@@ -594,6 +610,7 @@ ExrRead DecodeExr(const std::string& path, const PictureChoice& choice, std::uin
   std::vector<float> own;  // planes of floats when the sink takes rows
   if (sink.DirectPlanes(targets.colour)) {
     targets.half = halfRows;
+    targets.sink = &sink;
   } else {
     own.resize(pixels * 3);
     for (int k = 0; k < 3; ++k) targets.colour[k] = reinterpret_cast<unsigned char*>(own.data() + pixels * k);

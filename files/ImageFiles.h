@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -86,9 +87,11 @@ struct DecodedDocument {
   std::string taken;  // which part, layer and channels of an OpenEXR file were read
 };
 /// `depth` 0: the file's natural depth. `choice` names a part or layer of an
-/// OpenEXR file (any other file is refused with one).
+/// OpenEXR file (any other file is refused with one). `progress` is told the
+/// share decoded as the picture arrives, from any reader thread.
 DecodedDocument DecodeDocument(const std::string& path, int depth, std::uint64_t memoryBudget = kDefaultMemoryBudget,
-                               RunMemory run = {}, const PictureChoice& choice = {});
+                               RunMemory run = {}, const PictureChoice& choice = {},
+                               const std::function<void(double done)>& progress = {});
 
 /// Parses a decimal number, perhaps with a fraction, and a unit K, M, G or T
 /// (powers of 1024; "KB", "KiB" and lower case alike); a bare number is MiB.

@@ -346,8 +346,9 @@ DecodedImage DecodeImageFile(const std::string& path, std::uint64_t memoryBudget
 }
 
 DecodedDocument DecodeDocument(const std::string& path, int depth, std::uint64_t memoryBudget, RunMemory run,
-                               const PictureChoice& choice) {
+                               const PictureChoice& choice, const std::function<void(double done)>& progress) {
   DocumentSink sink(depth);
+  sink.onProgress = progress;
   sink.runBytesPerPixel = run.bytesPerPixel, sink.runFixedBytes = run.fixedBytes;
   DecodeInto(path, choice, memoryBudget, sink);
   return {std::move(sink.document), std::move(sink.alpha), std::move(sink.note), sink.frame,

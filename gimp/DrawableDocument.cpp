@@ -36,7 +36,8 @@ T FromDocumentSample(T value) {
 }
 
 template <class T>
-void ReadBands(GeglBuffer* buffer, const Babl* format, const DrawableArea& area, orvhost::Document& document) {
+void ReadBands(GeglBuffer* buffer, const Babl* format, const DrawableArea& area, orvhost::Document& document,
+               const BandProgress& progress) {
   std::vector<T> band(static_cast<size_t>(area.width) * kBandRows * 3);
   for (int top = 0; top < area.height; top += kBandRows) {
     const int rows = std::min(kBandRows, area.height - top);
@@ -49,12 +50,13 @@ void ReadBands(GeglBuffer* buffer, const Babl* format, const DrawableArea& area,
         for (int i = 0; i < area.width; ++i) out[i] = ToDocumentSample(in[3 * i + k]);
       }
     }
+    if (progress) progress(double(top + rows) / area.height);
   }
 }
 
 template <class T>
 void WriteBands(GeglBuffer* source, GeglBuffer* shadow, const Babl* format, int channels, const DrawableArea& area,
-                const orvhost::Document& result) {
+                const orvhost::Document& result, const BandProgress& progress) {
   std::vector<T> band(static_cast<size_t>(area.width) * kBandRows * channels);
   for (int top = 0; top < area.height; top += kBandRows) {
     const int rows = std::min(kBandRows, area.height - top);
@@ -69,6 +71,7 @@ void WriteBands(GeglBuffer* source, GeglBuffer* shadow, const Babl* format, int 
       }
     }
     gegl_buffer_set(shadow, &rect, 0, format, band.data(), GEGL_AUTO_ROWSTRIDE);
+    if (progress) progress(double(top + rows) / area.height);
   }
 }
 
@@ -87,32 +90,33 @@ int DocumentDepthFor(GimpPrecision precision) {
   }
 }
 
-orvhost::Document ReadDrawable(gint32 drawable, const DrawableArea& area, int depth) {
+orvhost::Document ReadDrawable(gint32 drawable, const DrawableArea& area, int depth, const BandProgress& progress) {
   orvhost::Document document(area.width, area.height, depth);
   GeglBuffer* buffer = gimp_drawable_get_buffer(drawable);
   const Babl* format = PixelFormat(drawable, depth, false);
   if (depth == 32)
-    ReadBands<float>(buffer, format, area, document);
+    ReadBands<float>(buffer, format, area, document, progress);
   else if (depth == 16)
-    ReadBands<std::uint16_t>(buffer, format, area, document);
+    ReadBands<std::uint16_t>(buffer, format, area, document, progress);
   else
-    ReadBands<std::uint8_t>(buffer, format, area, document);
+    ReadBands<std::uint8_t>(buffer, format, area, document, progress);
   g_object_unref(buffer);
   return document;
 }
 
-void WriteDrawable(gint32 drawable, const DrawableArea& area, const orvhost::Document& result) {
+void WriteDrawable(gint32 drawable, const DrawableArea& area, const orvhost::Document& result,
+                   const BandProgress& progress) {
   const bool alpha = gimp_drawable_has_alpha(drawable);
   const int channels = alpha ? 4 : 3;
   GeglBuffer* source = gimp_drawable_get_buffer(drawable);
   GeglBuffer* shadow = gimp_drawable_get_shadow_buffer(drawable);
   const Babl* format = PixelFormat(drawable, result.Depth(), alpha);
   if (result.Depth() == 32)
-    WriteBands<float>(source, shadow, format, channels, area, result);
+    WriteBands<float>(source, shadow, format, channels, area, result, progress);
   else if (result.Depth() == 16)
-    WriteBands<std::uint16_t>(source, shadow, format, channels, area, result);
+    WriteBands<std::uint16_t>(source, shadow, format, channels, area, result, progress);
   else
-    WriteBands<std::uint8_t>(source, shadow, format, channels, area, result);
+    WriteBands<std::uint8_t>(source, shadow, format, channels, area, result, progress);
   gegl_buffer_flush(shadow);
   g_object_unref(shadow);
   g_object_unref(source);

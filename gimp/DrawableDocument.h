@@ -6,6 +6,8 @@
 // drawables are read into three equal planes; alpha is never touched.
 #include <libgimp/gimp.h>
 
+#include <functional>
+
 #include "hostlayer/Document.h"
 
 namespace orvgimp {
@@ -21,10 +23,14 @@ struct DrawableArea {
 /// The document depth (8, 16 or 32) for an image precision.
 int DocumentDepthFor(GimpPrecision precision);
 
-orvhost::Document ReadDrawable(gint32 drawable, const DrawableArea& area, int depth);
+/// Told after every band with the share done (0 … 1).
+using BandProgress = std::function<void(double done)>;
+
+orvhost::Document ReadDrawable(gint32 drawable, const DrawableArea& area, int depth, const BandProgress& progress = {});
 
 /// Writes the colour planes of `result` into the drawable's shadow buffer with the
 /// drawable's own alpha, then merges it as one undo step (the selection masks it).
-void WriteDrawable(gint32 drawable, const DrawableArea& area, const orvhost::Document& result);
+void WriteDrawable(gint32 drawable, const DrawableArea& area, const orvhost::Document& result,
+                   const BandProgress& progress = {});
 
 }  // namespace orvgimp

@@ -14,7 +14,7 @@
 #include "host/ResultCodes.h"
 #include "hostlayer/FilterHost.h"
 #include "hostlayer/PluginLoader.h"
-#include "hostlayer/ProgressCount.h"
+#include "hostlayer/RunProgress.h"
 
 namespace {
 
@@ -23,9 +23,10 @@ using namespace orvhost;
 
 constexpr char kProcedure[] = "plug-in-orvelline";
 
-// Set while the plug-in renders: GIMP's Cancel arrives as a request to quit in
-// the middle of a progress update, with the render threads still running.
-std::atomic<bool> gRendering{false};
+// Set while the filter reads, renders and writes back: GIMP's Cancel arrives
+// as a request to quit in the middle of a progress update, perhaps with the
+// render threads still running.
+std::atomic<bool> gWorking{false};
 
 void Query() {
   static const GimpParamDef arguments[] = {
@@ -64,29 +65,34 @@ RunMode ModeFor(GimpRunMode runMode) {
   }
 }
 
-// GIMP's progress bar, fed from the host's thread while the tiles render.
+// GIMP's progress bar over the whole run, from the first band of the layer
+// read to the last written back. Reads and writes of the plug-in arrive on
+// render threads; the bar moves on GIMP's thread, when the plug-in checks for
+// Cancel and between bands.
 class GimpProgress {
  public:
-  explicit GimpProgress(const orvhost::Document& document) : count_(document) {}
-  ~GimpProgress() {
-    if (started_) gimp_progress_end();
-  }
-  void Add(const OrvRect32& rect) { count_.Add(rect); }
+  GimpProgress() { gimp_progress_init("Orvelline"); }
+  ~GimpProgress() { gimp_progress_end(); }
+  RunProgress& Run() { return run_; }
   void Show() {
-    if (!started_) {
-      gimp_progress_init("Orvelline");
-      started_ = true;
-    }
-    const double fraction = std::min(1.0, count_.Done() / count_.Total());
-    if (fraction - shown_ < 0.01) return;
-    shown_ = fraction;
-    gimp_progress_update(fraction);
+    const double done = run_.Done();
+    if (done - shown_ < 0.01) return;
+    shown_ = done;
+    gimp_progress_update(done);
+  }
+  /// A band progress for `phase` that shows itself.
+  BandProgress In(RunProgress::Phase phase) {
+    return [this, phase](double done) {
+      run_.Set(phase, done);
+      Show();
+    };
   }
 
  private:
-  ProgressCount count_;
-  double shown_ = 0.0;
-  bool started_ = false;
+  // Shares of the time on an 8000 × 5000 picture: the layer read through
+  // GEGL, the plug-in's read of it, the render, the result written back.
+  RunProgress run_{{0.35, 0.1, 0.35, 0.2}};
+  double shown_ = -1.0;
 };
 
 struct Outcome {
@@ -108,20 +114,26 @@ Outcome Run(GimpRunMode runMode, gint32 image, gint32 drawable) {
     return {GIMP_PDB_EXECUTION_ERROR, std::string("Orvelline: ") + e.what()};
   }
 
-  const Document document = ReadDrawable(drawable, area, DocumentDepthFor(gimp_image_get_precision(image)));
+  // GIMP's Cancel may come from here on, and leaves the image as it was.
+  const struct Working {
+    Working() { gWorking = true; }
+    ~Working() { gWorking = false; }
+  } working;
+  GimpProgress progress;
+  const Document document =
+      ReadDrawable(drawable, area, DocumentDepthFor(gimp_image_get_precision(image)), progress.In(RunProgress::kLoad));
   HostOptions options;
   if (runMode == GIMP_RUN_INTERACTIVE) options.hostWindow = OwnerWindow();
   FilterHost host(document, options);
-  GimpProgress progress(document);
-  host.onWrite = [&progress](const OrvRect32& rect) { progress.Add(rect); };
+  progress.Run().SetPixels(std::uint64_t(document.Width()) * document.Height());
+  host.onRead = [&progress](const OrvRect32& rect) { progress.Run().Read(rect); };
+  host.onWrite = [&progress](const OrvRect32& rect) { progress.Run().Wrote(rect); };
   host.onAbortCheck = [&progress] {
     progress.Show();
     return false;
   };
 
-  gRendering = true;
   const RunOutcome outcome = InvokeFilter(plugin->Entries(), host, ModeFor(runMode));
-  gRendering = false;
   if (outcome.result == orv::kResultCancelled) return {GIMP_PDB_CANCEL, ""};
   if (outcome.result == orv::kResultUnreadableSettings)
     return {GIMP_PDB_EXECUTION_ERROR,
@@ -130,7 +142,7 @@ Outcome Run(GimpRunMode runMode, gint32 image, gint32 drawable) {
     return {GIMP_PDB_EXECUTION_ERROR,
             "Orvelline: the filter failed (result " + std::to_string(outcome.result) + "); the image is unchanged"};
 
-  WriteDrawable(drawable, area, host.Output());
+  WriteDrawable(drawable, area, host.Output(), progress.In(RunProgress::kStore));
   if (runMode != GIMP_RUN_NONINTERACTIVE) gimp_displays_flush();
   return {};
 }
@@ -158,11 +170,11 @@ void RunProcedure(const gchar*, gint, const GimpParam* params, gint* returnCount
   *returns = values;
 }
 
-// GIMP's Cancel ends the plug-in. Mid-render, leave at once: exit()'s
-// clean-up would run under the render threads. The image is untouched,
-// as the shadow buffer was never merged.
+// GIMP's Cancel ends the plug-in. Mid-run, leave at once: exit()'s clean-up
+// would run under the render threads. The image is untouched, as the shadow
+// buffer was never merged.
 void Quit() {
-  if (gRendering) ::_exit(0);
+  if (gWorking) ::_exit(0);
 }
 
 }  // namespace

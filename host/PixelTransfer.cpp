@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -33,7 +34,7 @@ void AccumulateRow(const ColourChannelTables& input, int k, const T* samples, in
 }
 
 template <class T>
-void AccumulateChannels(OrvLevelImage& level, int width, int height, SampleExtremes& extremes) {
+void AccumulateChannels(OrvLevelImage& level, int width, int height, SampleExtremes& extremes, const ReadWatch& watch) {
   const ColourChannelTables& input = InputTables();
   const int rows = static_cast<int>(std::clamp<std::size_t>(kReadBandBytes / (sizeof(T) * width), 1, height));
   const int bands = (height + rows - 1) / rows;
@@ -42,7 +43,10 @@ void AccumulateChannels(OrvLevelImage& level, int width, int height, SampleExtre
   // and sums it while another fetches the next. A channel is finished by all
   // before the next is added, so every sum adds its channels in order. Each
   // thread notes the extremes it meets, merged after the team ends.
+  // The host's thread also reports the bands finished and asks whether to stop.
   std::vector<SampleExtremes> met(static_cast<std::size_t>(omp_get_max_threads()));
+  std::atomic<int> finished{0};
+  std::atomic<bool> stop{false};
 #pragma omp parallel num_threads(static_cast <int>(met.size())) if (std::size_t(width) * height >= (1 << 16))
   {
     SampleExtremes& mine = met[static_cast<std::size_t>(omp_get_thread_num())];
@@ -51,6 +55,7 @@ void AccumulateChannels(OrvLevelImage& level, int width, int height, SampleExtre
     for (int k = 0; k < 3; ++k, channel = channel->next) {
 #pragma omp for schedule(dynamic)
       for (int b = 0; b < bands; ++b) {
+        if (stop.load(std::memory_order_relaxed)) continue;
         const int top = b * rows, count = std::min(rows, height - top);
         const OrvRect32 rect{top, 0, top + count, width};
         const OrvPixelMemoryDesc memory{band.data(), depth * width, depth, 0, channel->depth};
@@ -61,9 +66,12 @@ void AccumulateChannels(OrvLevelImage& level, int width, int height, SampleExtre
         for (int j = 0; j < count; ++j)
           AccumulateRow(input, k, band.data() + static_cast<std::size_t>(j) * width, width, LevelRow(level, top + j),
                         mine);
+        const int done = finished.fetch_add(1) + 1;
+        if (watch && omp_get_thread_num() == 0 && watch(double(done) / (3.0 * bands))) stop.store(true);
       }
     }
   }
+  if (stop.load()) throw ReadCancelled();
   for (const SampleExtremes& m : met) extremes.Merge(m);
 }
 
@@ -128,7 +136,7 @@ int ColourChannelCount() {
   return count;
 }
 
-void ReadChannelLevel(OrvMappingStage& stage) {
+void ReadChannelLevel(OrvMappingStage& stage, const ReadWatch& watch) {
   vigra_precondition(ColourChannelCount() >= 3, "ReadChannelLevel(): the document needs three colour channels.");
   OrvRect32 bounds{};
   ChannelPorts()->levelBounds(FirstChannel()->readPort, 0, &bounds);
@@ -142,13 +150,13 @@ void ReadChannelLevel(OrvMappingStage& stage) {
   SampleExtremes extremes;
   switch (gFilterRecord->depth) {
     case 8:
-      AccumulateChannels<std::uint8_t>(level, width, height, extremes);
+      AccumulateChannels<std::uint8_t>(level, width, height, extremes, watch);
       break;
     case 16:
-      AccumulateChannels<std::uint16_t>(level, width, height, extremes);
+      AccumulateChannels<std::uint16_t>(level, width, height, extremes, watch);
       break;
     case 32:
-      AccumulateChannels<float>(level, width, height, extremes);
+      AccumulateChannels<float>(level, width, height, extremes, watch);
       break;
     default:
       vigra_precondition(false, "ReadChannelLevel(): depth must be 8, 16 or 32.");

@@ -7,6 +7,7 @@
 // Only the first three target channels (red, green, blue) are read or written.
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 #include <vigra/basicimage.hxx>
@@ -80,7 +81,13 @@ int ColourChannelCount();
 /// smallest normal float, maximum the largest finite one; a uniform image gets the
 /// smallest normal float as minimum. NaN and −Inf samples count as the minimum,
 /// +Inf as the maximum, so no non-finite value enters the pyramid. Host thread only.
-void ReadChannelLevel(OrvMappingStage& stage);
+/// `watch`, where given, is called on the host's thread as bands arrive with the
+/// share read so far; when it returns true the read stops with ReadCancelled.
+using ReadWatch = std::function<bool(double done)>;
+void ReadChannelLevel(OrvMappingStage& stage, const ReadWatch& watch = {});
+
+/// A read its watch stopped: the user cancelled.
+struct ReadCancelled {};
 
 /// Reads the region of the finest level of `levels` that samples its pyramid level
 /// one to one, at the sampling rate that level implies (1 for the last level of the

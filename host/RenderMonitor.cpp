@@ -19,7 +19,7 @@ bool HostAskedToStop() { return gFilterRecord && gFilterRecord->abortProc && gFi
 
 class HeadlessMonitor : public RenderMonitor {
  public:
-  void Report(int) override {}
+  void Report(double) override {}
   bool WaitForCancel(double seconds) override {
     if (seconds > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     return HostAskedToStop();
@@ -29,20 +29,20 @@ class HeadlessMonitor : public RenderMonitor {
 
 class WindowMonitor : public RenderMonitor {
  public:
-  explicit WindowMonitor(int total) {
+  WindowMonitor() {
     int areaX, areaY, areaW, areaH;
     Fl::screen_work_area(areaX, areaY, areaW, areaH);
     window_ = std::make_unique<ProgressWindow>((areaW - kWidth) / 2, (areaH - kHeight) / 3, kWidth, kHeight);
     window_->set_modal();
     window_->SetShowAllowed(true);
     window_->SetText(_("Filter: Orvelline"));
-    window_->SetTotal(total);
-    window_->SetSteps(std::min(total, 20));
+    window_->SetTotal(kUnits);
+    window_->SetSteps(20);
     ShowOwnedByHost(window_.get(), gFilterRecord ? gFilterRecord->platformData : nullptr);
     window_->Start();
   }
 
-  void Report(int done) override { window_->Report(done); }
+  void Report(double done) override { window_->Report(static_cast<int>(std::clamp(done, 0.0, 1.0) * kUnits)); }
 
   bool WaitForCancel(double seconds) override {
     Fl::wait(seconds);
@@ -64,14 +64,22 @@ class WindowMonitor : public RenderMonitor {
  private:
   static constexpr int kWidth = 295;
   static constexpr int kHeight = 50;
+  static constexpr int kUnits = 1000;
   std::unique_ptr<ProgressWindow> window_;
 };
 
 }  // namespace
 
-std::unique_ptr<RenderMonitor> MakeRenderMonitor(int total) {
-  if (DisplayAvailable()) return std::make_unique<WindowMonitor>(total);
+std::unique_ptr<RenderMonitor> MakeRenderMonitor() {
+  if (DisplayAvailable()) return std::make_unique<WindowMonitor>();
   return std::make_unique<HeadlessMonitor>();
+}
+
+std::function<bool(double)> WatchingRead(RenderMonitor& monitor, double share) {
+  return [&monitor, share](double done) {
+    monitor.Report(share * done);
+    return monitor.WaitForCancel(0.0);
+  };
 }
 
 }  // namespace orv

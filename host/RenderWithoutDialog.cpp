@@ -1,11 +1,13 @@
 #include "host/RenderWithoutDialog.h"
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "host/HostRecord.h"
 #include "host/PixelTransfer.h"
+#include "host/RenderMonitor.h"
 #include "host/ResultCodes.h"
 #include "host/TileRender.h"
 #include "mapping/ColourTables.h"
@@ -71,9 +73,12 @@ void RenderWithoutDialog(int threads) {
       return;
     }
     stage.BuildPyramid(image.width, image.height);
-    ReadChannelLevel(stage);
+    // One bar from the first row read to the last tile, and Cancel all along.
+    const std::unique_ptr<RenderMonitor> monitor = MakeRenderMonitor();
+    ReadChannelLevel(stage, WatchingRead(*monitor, kSourceReadShare));
     const ToneMapper mapper = PrepareRender(*parameters, stage.Levels(), stage.Statistics(), image);
-    MapFullImage(stage, colours, mapper, threads);
+    MapFullImage(stage, colours, mapper, threads, monitor.get(), kSourceReadShare);
+    monitor->Finish();
   });
 }
 

@@ -14,6 +14,8 @@
 #include "dialog/StoredSettings.h"
 #include "host/HostRecord.h"
 #include "host/OwnedByHost.h"
+#include "host/PixelTransfer.h"
+#include "host/RenderMonitor.h"
 #include "host/ResultCodes.h"
 #include "host/TileRender.h"
 #include "platform/Display.h"
@@ -106,6 +108,10 @@ void TakeWhatIsShown(OrvRunContext& context) {
   RenderOverview(context);
 }
 
+// Of the time before the dialog shows, the part the source read takes; the
+// first computation of the overview and preview takes the rest.
+constexpr double kOpeningReadShare = 0.7;
+
 }  // namespace
 
 void RunDialog() {
@@ -125,8 +131,13 @@ void RunDialog() {
     auto context = std::make_unique<OrvRunContext>();
     const OrvRect32 rect = FilterRect();
     context->SetUp(rect.right - rect.left, rect.bottom - rect.top);
-    ReadSource(*context);
-    RecomputeAll(*context);
+    {
+      // A large picture takes seconds to read and compute: the bar shows it, and Cancel ends the run.
+      const std::unique_ptr<RenderMonitor> monitor = MakeRenderMonitor();
+      ReadSource(*context, WatchingRead(*monitor, kOpeningReadShare));
+      RecomputeAll(*context);
+      monitor->Finish();
+    }
     StartEditing(*context);
     PlaceMainWindow(*context->window, context->placedBySettings);
     ShowOwnedByHost(context->window, gFilterRecord->platformData);
@@ -149,6 +160,8 @@ void RunDialog() {
       RenderFinal(*context);
       return;
     }
+  } catch (const ReadCancelled&) {
+    SetResult(kResultCancelled);
   } catch (...) {
     std::cout << "exception." << std::endl;
     SetResult(kResultFailed);

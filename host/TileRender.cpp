@@ -47,6 +47,8 @@ void SetRenderThreads(int threads) { gRenderThreads.store(threads > 0 ? threads 
 void ReportingFailures(const std::function<void()>& work) {
   try {
     work();
+  } catch (const ReadCancelled&) {
+    SetResult(kResultCancelled);
   } catch (const std::bad_alloc&) {
     std::cout << "exception." << std::endl;
     SetResult(kResultOutOfMemory);
@@ -56,7 +58,8 @@ void ReportingFailures(const std::function<void()>& work) {
   }
 }
 
-void MapFullImage(const OrvMappingStage& stage, const ColourTables& colours, const ToneMapper& mapper, int threads) {
+void MapFullImage(const OrvMappingStage& stage, const ColourTables& colours, const ToneMapper& mapper, int threads,
+                  RenderMonitor* shared, double from) {
   ReportingFailures([&] {
     if (!DocumentIsSupported()) {
       SetResult(kResultBadMode);
@@ -73,7 +76,8 @@ void MapFullImage(const OrvMappingStage& stage, const ColourTables& colours, con
     inputs.image = {grid.width, grid.height};
     inputs.mapper = mapper;
     inputs.colours = &colours;
-    std::unique_ptr<RenderMonitor> monitor = MakeRenderMonitor(total);
+    std::unique_ptr<RenderMonitor> own = shared ? nullptr : MakeRenderMonitor();
+    RenderMonitor* monitor = shared ? shared : own.get();
 
     std::atomic<int> next{0};
     std::atomic<int> done{0};
@@ -92,12 +96,13 @@ void MapFullImage(const OrvMappingStage& stage, const ColourTables& colours, con
       }
       done.fetch_add(1);
     };
+    auto report = [&] { monitor->Report(from + (1.0 - from) * done.load() / std::max(total, 1)); };
     auto cancel = [&] {
       SetResult(kResultCancelled);
       stop.store(true);
     };
 
-#pragma omp parallel num_threads(threads) shared(next, done, stop, failure, inputs, monitor)
+#pragma omp parallel num_threads(threads) shared(next, done, stop, failure, inputs, monitor, report)
     {
       // OpenMP may grant fewer threads than asked for (a loaded machine, a
       // thread limit, a caller's own parallel region): with a team of one the
@@ -106,21 +111,21 @@ void MapFullImage(const OrvMappingStage& stage, const ColourTables& colours, con
       const bool alone = omp_get_num_threads() == 1;
       if (omp_get_thread_num() == 0 && !alone) {
         while (done.load() < total && !stop.load()) {
-          monitor->Report(done.load());
+          report();
           if (monitor->WaitForCancel(RenderMonitor::kWatchInterval)) cancel();
         }
       } else {
         for (int index = next.fetch_add(1); index < total && !stop.load(); index = next.fetch_add(1)) {
           renderTile(index);
           if (alone) {
-            monitor->Report(done.load());
+            report();
             if (monitor->WaitForCancel(0.0)) cancel();
           }
         }
       }
     }
 
-    monitor->Finish();
+    if (own) own->Finish();
     if (failure) std::rethrow_exception(failure);
   });
 }

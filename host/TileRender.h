@@ -11,6 +11,8 @@ class OrvMappingStage;
 
 namespace orv {
 
+class RenderMonitor;
+
 /// True for documents the filter works on; otherwise says why on stderr.
 bool DocumentIsSupported();
 
@@ -19,8 +21,10 @@ bool DocumentIsSupported();
 /// `threads` threads (0: RenderThreads()), while the host's thread shows
 /// progress and watches Cancel. The output does not depend on the number of
 /// threads, nor on how many OpenMP actually grants. Failures end up in the
-/// host's result word.
-void MapFullImage(const OrvMappingStage& stage, const ColourTables& colours, const ToneMapper& mapper, int threads = 0);
+/// host's result word. The tiles fill the bar of `monitor` from `from` to the
+/// end; without one, a monitor of their own shows them.
+void MapFullImage(const OrvMappingStage& stage, const ColourTables& colours, const ToneMapper& mapper, int threads = 0,
+                  RenderMonitor* monitor = nullptr, double from = 0.0);
 
 /// Runs `work`; a failure it throws becomes the host's result word (out of
 /// memory, or failed) instead of leaving the plug-in.

@@ -289,6 +289,7 @@ void CopyRect(Doc& document, int plane, const OrvRect32& rect, const OrvPixelMem
 
 void FilterHost::ReadLevel(int plane, const OrvRect32& rect, const OrvPixelMemoryDesc& destination) const {
   CopyRect<false>(input_, plane, rect, destination);
+  if (onRead) onRead(rect);
 }
 
 void FilterHost::WriteBase(int plane, const OrvRect32& rect, const OrvPixelMemoryDesc& source) {

@@ -48,6 +48,8 @@ class FilterHost {
 
   /// Called after every channel write, with the rectangle written.
   std::function<void(const OrvRect32&)> onWrite;
+  /// Called after every full-resolution read of a channel, with the rectangle read.
+  std::function<void(const OrvRect32&)> onRead;
   /// The plug-in sees this through its abort check.
   void RequestAbort() { abortRequested_ = true; }
   /// Asked on the invoking thread whenever the plug-in checks for an abort, so

@@ -165,7 +165,14 @@ OrvLevelImage::OrvLevelImage(int destinationWidth, int destinationHeight, int fi
   std::copy(x.coordinates.begin(), x.coordinates.end(), xmap_.begin());
   ymap_.resize(1, height);
   std::copy(y.coordinates.begin(), y.coordinates.end(), ymap_.begin());
-  pixels_.resize(width, height);
+  AllocatePixels(width, height);
+}
+
+// Large levels are zeroed on every thread: a single thread filling the finest
+// level of a 24 MP picture spent 0.4 s in first-touch page faults.
+void OrvLevelImage::AllocatePixels(int width, int height) {
+  pixels_.resize(width, height, vigra::SkipInitialization);
+  FillValue(0.0f);
 }
 
 float* OrvLevelImage::Row(int j) {
@@ -186,7 +193,12 @@ window_iterator OrvLevelImage::XEnd() const {
   return Shifted(DestinationWidth(), SourceWidth(), firstColumn_ + columnCount1_, windowX_, xEndShift_);
 }
 
-void OrvLevelImage::FillValue(float v) { pixels_.init(v); }
+void OrvLevelImage::FillValue(float v) {
+  const int width = pixels_.width(), height = pixels_.height();
+  if (width <= 0) return;
+#pragma omp parallel for schedule(static) if (std::ptrdiff_t(width) * height >= (1 << 18))
+  for (int y = 0; y < height; ++y) std::fill_n(pixels_[y], width, v);
+}
 
 namespace {
 

@@ -136,6 +136,7 @@ class OrvLevelImage {
   void SetMeanGradient(double v) { meanGradient_ = v; }
 
  private:
+  void AllocatePixels(int width, int height);
   vigra::BasicImage<float> pixels_;
   int destinationWidth1_ = -1;
   int destinationHeight1_ = -1;

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <regex>
 #include <thread>
 
 #include "cli/RunProgram.h"
@@ -447,7 +448,7 @@ TEST_F(CommandLine, MtTamWestTonemapsAlikeAtEveryDepth) {
 TEST_F(CommandLine, InterruptCancelsTheRunWithExitThreeAndNoFile) {
   WritePnm(dir / "big.ppm", 6000, 3000);
   const fs::path out = dir / "out.png";
-  for (const char* waitFor : {"memory budget", "%"}) {
+  for (const char* waitFor : {"memory budget", " 60%"}) {
     Program program({OrvellinePath(), "-v", "--progress", (dir / "big.ppm").string(), out.string()}, kHeadless);
     ASSERT_TRUE(program.WaitForError(waitFor)) << "the run says " << waitFor;
     program.Signal(SIGINT);
@@ -469,6 +470,25 @@ TEST_F(CommandLine, AClosedProgressPipeStillGivesThePicture) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(orvhost::DecodeImageFile(out.string()).width, 3000);
   EXPECT_EQ(Files(), (std::vector<std::string>{"big.ppm", "out.png"}));
+}
+
+// The bar moves from the first rows read to the last tile: it starts near
+// zero, moves while the file is read, never goes back, and ends full.
+TEST_F(CommandLine, TheProgressBarCoversReadingAsWellAsRendering) {
+  WritePnm(dir / "big.ppm", 3000, 2000);
+  const ProgramRun run =
+      RunOrvelline({"--progress", (dir / "big.ppm").string(), (dir / "out.png").string()}, kHeadless);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<int> shown;
+  const std::regex percent(R"((\d+)%)");
+  for (auto it = std::sregex_iterator(run.err.begin(), run.err.end(), percent); it != std::sregex_iterator(); ++it)
+    shown.push_back(std::stoi((*it)[1]));
+  ASSERT_FALSE(shown.empty()) << run.err;
+  EXPECT_LE(shown.front(), 2);
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << run.err;
+  EXPECT_EQ(shown.back(), 100);
+  EXPECT_GE(std::count_if(shown.begin(), shown.end(), [](int p) { return p > 0 && p < 25; }), 10)
+      << "the bar moves while the file is read: " << run.err;
 }
 
 // Short of memory at any step (loading the file library, reading, rendering,

@@ -1,7 +1,9 @@
 // The final render: tile geometry, every pixel written exactly once, and Cancel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -128,6 +130,42 @@ TEST(TileRender, CancelStartsNoNewTileAndFinishesTheRunningOnes) {
   EXPECT_LT(planesPerTile.size(), 40u) << "tiles after the cancel were skipped";
   for (const auto& [origin, planes] : planesPerTile)
     EXPECT_EQ(planes, 3) << "a tile that was running is written whole, at " << origin.second << "," << origin.first;
+}
+
+// The host hears from the plug-in from its first read: progress can be shown
+// and Cancel asked for while the source is read, long before the first tile.
+// Cancelled there, the run writes nothing.
+TEST(TileRender, TheSourceReadReportsAndCancelsBeforeAnyTile) {
+  const Document input = PatternDocument(2400, 1200, 32);
+  for (const bool cancel : {false, true}) {
+    FilterHost host(input, {});
+    std::atomic<std::int64_t> samplesRead{0};
+    std::vector<std::int64_t> readAtCheck;
+    bool wroteBeforeCheck = false;
+    std::atomic<int> writes{0};
+    host.onRead = [&](const OrvRect32& r) { samplesRead += std::int64_t(r.right - r.left) * (r.bottom - r.top); };
+    host.onWrite = [&](const OrvRect32&) { ++writes; };
+    host.onAbortCheck = [&] {
+      if (readAtCheck.empty()) wroteBeforeCheck = writes > 0;
+      readAtCheck.push_back(samplesRead);
+      return cancel;
+    };
+    const auto outcome = orvhost::InvokeFilter(LinkedPlugin(), host, RunMode::NoDialog);
+    const std::int64_t planeSamples = 3LL * input.Width() * input.Height();
+    ASSERT_FALSE(readAtCheck.empty()) << "cancel " << cancel;
+    EXPECT_FALSE(wroteBeforeCheck);
+    EXPECT_LT(readAtCheck.front(), planeSamples) << "the first check comes while the source is read";
+    if (cancel) {
+      EXPECT_EQ(outcome.result, orv::kResultCancelled);
+      EXPECT_EQ(writes.load(), 0);
+      EXPECT_LT(samplesRead, planeSamples) << "the read stops";
+    } else {
+      EXPECT_EQ(outcome.result, 0);
+      EXPECT_EQ(samplesRead, planeSamples);
+      EXPECT_GT(std::count_if(readAtCheck.begin(), readAtCheck.end(), [&](auto n) { return n < planeSamples; }), 3)
+          << "the read is checked band by band";
+    }
+  }
 }
 
 }  // namespace
