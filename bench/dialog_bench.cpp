@@ -1,8 +1,11 @@
 // What the user waits for in the main dialog on a 24-megapixel photograph:
 // the full recomputation (a tab or parameter change), a view change (the
-// navigator frame moved, at 1:1 and at 1:4) and a post-processing edit, per
-// operator. Headless: the window is built but never shown.
-//   dialog_bench [--benchmark_filter=…]   (MtTamWest upscaled when ../shared is there)
+// navigator frame moved) at every zoom from 1:1 to the fit of a 24 MP picture
+// (1:10 in the dialog's preview), a Compressor parameter edit at each zoom and
+// a post-processing edit, per operator. Headless: the window is built but
+// never shown.
+//   GLIBC_TUNABLES=glibc.malloc.hugetlb=1 dialog_bench [--benchmark_filter=…]
+//   (huge pages and the heap as orvelline runs; MtTamWest upscaled when ../shared is there)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,7 +13,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "compressor/compressorMappingUI.h"
 #include "dialog/OrvRunContext.h"
+#include "dialog/OrvellineUI.h"
 #include "dialog/OverviewController.h"
 #include "files/ImageFiles.h"
 #include "files/SampleScene.h"
@@ -19,6 +24,7 @@
 #include "host/PixelTransfer.h"
 #include "host/PluginExports.h"
 #include "hostlayer/FilterHost.h"
+#include "hostlayer/HeapUse.h"
 
 namespace {
 
@@ -54,6 +60,9 @@ orvhost::DecodedImage Upscale(const orvhost::DecodedImage& in, int width, int he
 struct Session {
   Session() {
     ::unsetenv("DISPLAY");
+    // As orvelline's dialog runs.
+    orvhost::UseHeapForOnePass();
+    orvhost::UseHeapForTheDialog();
     const std::string photo = std::string(ORV_SHARED_TESTDATA) + "/exr/MtTamWest.exr";
     const orvhost::DecodedImage source = std::filesystem::exists(photo)
                                              ? Upscale(orvhost::DecodeImageFile(photo), kWidth, kHeight)
@@ -109,10 +118,26 @@ void BM_ViewChange(benchmark::State& state) {
   }
   state.SetLabel(std::string(orv::kOperatorNames[state.range(0)]) + " 1:" + std::to_string(state.range(1)));
 }
-BENCHMARK(BM_ViewChange)->ArgsProduct({{0, 1, 2}, {1, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewChange)->ArgsProduct({{0, 1, 2}, {1, 2, 4, 10}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The Compressor's compression changed, as its slider does: everything recomputed.
+void BM_CompressorEdit(benchmark::State& state) {
+  Session& s = TheSession();
+  s.Show(2, static_cast<int>(state.range(0)));
+  compressorMappingUI& compressor = s.context->Operators().Compressor();
+  bool low = false;
+  for (auto _ : state) {
+    compressor.compressionControl->value(low ? 4.0 : 6.0);
+    compressor.paramsChanged.emit();
+    low = !low;
+  }
+  state.SetLabel("Compressor 1:" + std::to_string(state.range(0)));
+}
+BENCHMARK(BM_CompressorEdit)->Arg(1)->Arg(2)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Where a view change spends its time: reading the region's source through
-// the host (0), running the operator on it (1), post-processing and scaling (2).
+// the host (0), running the operator on it (1), post-processing and scaling
+// (2), choosing and laying out the region (3).
 void BM_ViewChangePhase(benchmark::State& state) {
   Session& s = TheSession();
   s.Show(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -122,12 +147,16 @@ void BM_ViewChangePhase(benchmark::State& state) {
     if (phase == 0) orv::ReadLevelRegion(c.previewLevels, c.previewSource);
     if (phase == 1) orv::MapPreview(c);
     if (phase == 2) orv::RenderPreview(c);
+    if (phase == 3) orv::ChoosePreviewRegion(c);
   }
-  static const char* const kPhases[] = {"read", "operator", "post-processing"};
+  static const char* const kPhases[] = {"read", "operator", "post-processing", "region"};
   state.SetLabel(std::string(orv::kOperatorNames[state.range(0)]) + " 1:" + std::to_string(state.range(1)) + " " +
                  kPhases[phase]);
 }
-BENCHMARK(BM_ViewChangePhase)->ArgsProduct({{0, 2}, {1, 4}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewChangePhase)
+    ->ArgsProduct({{0, 2}, {1, 4, 10}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A post-processing edit: saturation changed, overview and preview rendered.
 void BM_PostProcessingEdit(benchmark::State& state) {

@@ -38,6 +38,7 @@
 #include "host/Operators.h"
 #include "host/ResultCodes.h"
 #include "hostlayer/FilterHost.h"
+#include "hostlayer/HeapUse.h"
 #include "hostlayer/PluginLoader.h"
 #include "hostlayer/RunProgress.h"
 
@@ -172,15 +173,7 @@ void StartOnHugePages(char** argv) {
 
 void PrepareProcess(char** argv) {
   StartOnHugePages(argv);
-  // Buffers of 4 MiB and more (decoding bands, pyramid levels, temporaries)
-  // come from the system and go back to it when freed. By default the
-  // threshold rises after the first such buffer is freed, and later ones stay
-  // in the heap: about 11 MB more at the peak of a 24 MP run.
-  ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
-  // Two heaps for all threads (the decoder's, the tile workers', the file
-  // writer's): memory one thread frees is reused by the others instead of a
-  // fresh heap faulting in new pages (a 24 MP run: 0.08 s less system time).
-  ::mallopt(M_ARENA_MAX, 2);
+  UseHeapForOnePass();
   OpenStandardStreams();
   if (const int copy = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3); copy >= 0) gMessageFd = copy;
   InstallSignalHandlers();
@@ -852,6 +845,7 @@ int main(int argc, char** argv) {
   std::string output;  // once known
   try {
     CommandLine line = ParseOrAnswer(argc, argv);
+    if (line.mode == RunMode::Dialog || line.dialogDuringReplay) UseHeapForTheDialog();
     if (AsksForOutputName(line)) AskForOutputName(line);
     output = line.output;
     RefuseToWriteOverExposures(line);

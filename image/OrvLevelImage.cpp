@@ -71,11 +71,11 @@ window_iterator Shifted(int destination, int source, int sample, int window, int
 
 OrvLevelImage::OrvLevelImage() = default;
 
-OrvLevelImage::OrvLevelImage(const Geometry& g)
+OrvLevelImage::OrvLevelImage(const Geometry& g, Samples samples)
     : OrvLevelImage(g.destinationWidth, g.destinationHeight, g.firstColumn, g.firstRow, g.columnCount, g.rowCount,
                     g.sourceWidth, g.sourceHeight, g.marginBeforeX, g.marginBeforeY, g.marginAfterX, g.marginAfterY,
                     g.clipLowX, g.clipLowY, g.clipHighX, g.clipHighY, g.windowX, g.windowY, g.flags, g.zenithValue,
-                    g.nadirValue, g.meanGradient) {}
+                    g.nadirValue, g.meanGradient, samples) {}
 
 OrvLevelImage::Geometry OrvLevelImage::GetGeometry() const {
   Geometry g;
@@ -108,7 +108,7 @@ OrvLevelImage::OrvLevelImage(int destinationWidth, int destinationHeight, int fi
                              int columnCount, int rowCount, int sourceWidth, int sourceHeight, int marginBeforeX,
                              int marginBeforeY, int marginAfterX, int marginAfterY, int clipLowX, int clipLowY,
                              int clipHighX, int clipHighY, int windowX, int windowY, std::uint32_t flags,
-                             double zenithValue, double nadirValue, double meanGradient)
+                             double zenithValue, double nadirValue, double meanGradient, Samples samples)
     : destinationWidth1_(destinationWidth - 1),
       destinationHeight1_(destinationHeight - 1),
       firstColumn_(firstColumn),
@@ -165,14 +165,14 @@ OrvLevelImage::OrvLevelImage(int destinationWidth, int destinationHeight, int fi
   std::copy(x.coordinates.begin(), x.coordinates.end(), xmap_.begin());
   ymap_.resize(1, height);
   std::copy(y.coordinates.begin(), y.coordinates.end(), ymap_.begin());
-  AllocatePixels(width, height);
+  AllocatePixels(width, height, samples);
 }
 
 // Large levels are zeroed on every thread: a single thread filling the finest
 // level of a 24 MP picture spent 0.4 s in first-touch page faults.
-void OrvLevelImage::AllocatePixels(int width, int height) {
+void OrvLevelImage::AllocatePixels(int width, int height, Samples samples) {
   pixels_.resize(width, height, vigra::SkipInitialization);
-  FillValue(0.0f);
+  if (samples == Samples::Zeroed) FillValue(0.0f);
 }
 
 float* OrvLevelImage::Row(int j) {

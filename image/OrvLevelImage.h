@@ -54,8 +54,14 @@ class OrvLevelImage {
   /// A level with no samples.
   OrvLevelImage();
 
+  /// Whether a new level's samples start at 0 or are left for the caller to
+  /// write every one of them (as FillRegion does): a region of a large
+  /// picture is laid out at every view change, and zeroing it first cost as
+  /// much as the rest of the change.
+  enum class Samples { Zeroed, Unset };
+
   /// The same as the positional constructor below.
-  explicit OrvLevelImage(const Geometry& g);
+  explicit OrvLevelImage(const Geometry& g, Samples samples = Samples::Zeroed);
 
   /// Extents and counts are plain sizes; margins before are ≤ 0, margins after
   /// ≥ 0; clip high is an offset added to source extent − 1. The pole flags
@@ -65,7 +71,8 @@ class OrvLevelImage {
   OrvLevelImage(int destinationWidth, int destinationHeight, int firstColumn, int firstRow, int columnCount,
                 int rowCount, int sourceWidth, int sourceHeight, int marginBeforeX, int marginBeforeY, int marginAfterX,
                 int marginAfterY, int clipLowX, int clipLowY, int clipHighX, int clipHighY, int windowX, int windowY,
-                std::uint32_t flags, double zenithValue = 0.0, double nadirValue = 0.0, double meanGradient = 0.0);
+                std::uint32_t flags, double zenithValue = 0.0, double nadirValue = 0.0, double meanGradient = 0.0,
+                Samples samples = Samples::Zeroed);
 
   /// Sets every sample to v.
   void FillValue(float v);
@@ -136,7 +143,7 @@ class OrvLevelImage {
   void SetMeanGradient(double v) { meanGradient_ = v; }
 
  private:
-  void AllocatePixels(int width, int height);
+  void AllocatePixels(int width, int height, Samples samples);
   vigra::BasicImage<float> pixels_;
   int destinationWidth1_ = -1;
   int destinationHeight1_ = -1;

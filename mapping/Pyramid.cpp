@@ -155,7 +155,7 @@ void PrepareRegion(std::vector<OrvLevelImage>& list, const std::vector<OrvLevelI
     g.clipHighX = wrap ? level.ClipHighX() : 0;
     g.clipHighY = 0;
     g.flags = options.BorderMode();
-    list.emplace_back(g);
+    list.emplace_back(g, OrvLevelImage::Samples::Unset);
   }
 }
 

@@ -70,6 +70,7 @@ std::vector<OrvLevelImage> BuildPyramid(const vigra::BasicImage<float>& log2, co
 /// Clears `list` and appends one region level per pyramid level, coarsest first:
 /// each maps the destination grid `destination` onto its pyramid level and holds
 /// the samples `region` (counts) at `origin` needs, plus the level's margins.
+/// The samples are left unset until FillRegion() writes every one of them.
 void PrepareRegion(std::vector<OrvLevelImage>& list, const std::vector<OrvLevelImage>& pyramid,
                    const PyramidOptions& options, GridSize destination, GridPoint origin, GridSize region);
 
