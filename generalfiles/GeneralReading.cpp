@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -131,17 +132,24 @@ struct Orienter {
   bool Swaps() const { return code >= 5 && code <= 8; }
 };
 
+// The largest code of an integer sample type (1 for floats).
+template <class T>
+constexpr unsigned Max() {
+  return std::is_floating_point<T>::value ? 1u : unsigned(std::numeric_limits<T>::max());
+}
+
 // Copies the chosen channels of `width` pixels into a row of three values
-// (and alpha); `pixel(x)` points at the first read channel of pixel x.
+// (code values as stored, or floats) and alpha (0 … 1); `pixel(x)` points at
+// the first read channel of pixel x.
 template <class T, class Locate>
-void BuildRow(int width, Locate pixel, int first, const ChannelChoice& choice, float scale, float* rgb, float* alpha) {
+void BuildRow(int width, Locate pixel, int first, const ChannelChoice& choice, float* rgb, float* alpha) {
   const int r = choice.red - first, g = choice.green - first, b = choice.blue - first, a = choice.alpha - first;
   for (int x = 0; x < width; ++x, rgb += 3) {
     const T* p = pixel(x);
-    rgb[0] = p[r] * scale;
-    rgb[1] = p[g] * scale;
-    rgb[2] = p[b] * scale;
-    if (alpha) alpha[x] = std::is_floating_point<T>::value ? float(p[a]) : UnitFromCode16(p[a]);
+    rgb[0] = p[r];
+    rgb[1] = p[g];
+    rgb[2] = p[b];
+    if (alpha) alpha[x] = std::is_floating_point<T>::value ? float(p[a]) : UnitFromCode16(p[a] * (65535 / Max<T>()));
   }
 }
 
@@ -277,8 +285,13 @@ void GeneralDecode(const std::string& path, std::uint64_t budget, RowSink& sink)
   // Half-float channels go to a sink that keeps them as they are stored.
   bool halfRows = isFloat && sink.KeepsHalf();
   for (int c = first; c < first + count && halfRows; ++c) halfRows = header.channelformat(c) == TypeDesc::HALF;
-  const TypeDesc readType = halfRows ? TypeDesc::HALF : isFloat ? TypeDesc::FLOAT : TypeDesc::UINT16;
   const int bits = isFloat ? 32 : header.format.size() == 1 ? 8 : 16;
+  // 8-bit files are taken as stored: widening them in the library took a third
+  // of the time a 24 MP JPEG needs to open.
+  const TypeDesc readType = halfRows    ? TypeDesc::HALF
+                            : isFloat   ? TypeDesc::FLOAT
+                            : bits == 8 ? TypeDesc::UINT8
+                                        : TypeDesc::UINT16;
   int orientation = header.get_int_attribute("Orientation", 1);
   if (orientation < 1 || orientation > 8) orientation = 1;
   const Orienter orient{orientation, header.width, header.height};
@@ -308,8 +321,6 @@ void GeneralDecode(const std::string& path, std::uint64_t budget, RowSink& sink)
     sink.frame = {header.full_width,        header.full_height, header.x - header.full_x,
                   header.y - header.full_y, header.full_x,      header.full_y};
   TakeMetadata(header, sink.metadata);
-  // Integer samples keep their code values: 0 … 255 for 8-bit files, else 0 … 65535.
-  const float scale = isFloat || bits == 16 ? 1.0f : 1.0f / 257.0f;
   std::vector<float> rgb(size_t(width) * 3), alpha(withAlpha ? width : 0);
   std::vector<Imath::half> halfRgb(halfRows ? size_t(width) * 3 : 0);
   auto fail = [&] {
@@ -329,11 +340,15 @@ void GeneralDecode(const std::string& path, std::uint64_t budget, RowSink& sink)
     if (isFloat)
       BuildRow<float>(
           width, [&](int x) { return reinterpret_cast<const float*>(raw + locate(x) * pixelBytes); }, first, *choice,
-          scale, rgb.data(), withAlpha ? alpha.data() : nullptr);
+          rgb.data(), withAlpha ? alpha.data() : nullptr);
+    else if (bits == 8)
+      BuildRow<std::uint8_t>(
+          width, [&](int x) { return raw + locate(x) * pixelBytes; }, first, *choice, rgb.data(),
+          withAlpha ? alpha.data() : nullptr);
     else
       BuildRow<std::uint16_t>(
           width, [&](int x) { return reinterpret_cast<const std::uint16_t*>(raw + locate(x) * pixelBytes); }, first,
-          *choice, scale, rgb.data(), withAlpha ? alpha.data() : nullptr);
+          *choice, rgb.data(), withAlpha ? alpha.data() : nullptr);
     sink.Put(y, rgb.data(), withAlpha ? alpha.data() : nullptr);
   };
 
