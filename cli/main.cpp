@@ -401,7 +401,20 @@ class ProgressBar {
  public:
   ProgressBar(bool enabled, BatchPlace place, bool decodes)
       : enabled_(enabled), place_(place), run_(decodes ? kDecodingShares : kMadeShares) {}
-  RunProgress& Run() { return run_; }
+  /// Reports, each drawn at once: a share of a phase, the plug-in's reads and writes.
+  void Set(RunProgress::Phase phase, double done) {
+    run_.Set(phase, done);
+    Show();
+  }
+  void Read(const OrvRect32& rect) {
+    run_.Read(rect);
+    Show();
+  }
+  void Wrote(const OrvRect32& rect) {
+    run_.Wrote(rect);
+    Show();
+  }
+  void SetPixels(std::uint64_t pixels) { run_.SetPixels(pixels); }
   void Show() {
     if (!enabled_) return;
     const std::unique_lock<std::mutex> drawing(drawing_, std::try_to_lock);
@@ -431,8 +444,6 @@ class ProgressBar {
   }
 
  private:
-  // Shares of the time at 24 MP (Receptor, PNG): decoding an OpenEXR file,
-  // the plug-in's read of it, the render as the PNG is written.
   // Straight to the terminal, past the decoders' stderr that a file's
   // reading captures. Nobody reads a closed stderr any more.
   template <class... Values>
@@ -443,6 +454,8 @@ class ProgressBar {
       enabled_ = false;
   }
 
+  // Shares of the time at 24 MP (Receptor, PNG): decoding an OpenEXR file,
+  // the plug-in's read of it, the render as the PNG is written.
   static constexpr RunProgress::Shares kDecodingShares{0.3, 0.15, 0.55, 0.0};
   // A picture made here (merged, or the sample scene) is ready when the run begins.
   static constexpr RunProgress::Shares kMadeShares{0.0, 0.2, 0.8, 0.0};
@@ -470,10 +483,7 @@ Picture OpenPicture(const CommandLine& line, std::uint64_t memoryBudget, const O
       const bool generalFiles = NeedsFileLibrary(format) || !announced || !announced->ownReader;
       DecodedDocument decoded =
           DecodeDocument(line.input, line.depth, memoryBudget, RunMemoryFor(format, line.depth, generalFiles),
-                         {line.part, line.layer}, [&progress](double done) {
-                           progress.Run().Set(RunProgress::kLoad, done);
-                           progress.Show();
-                         });
+                         {line.part, line.layer}, [&progress](double done) { progress.Set(RunProgress::kLoad, done); });
       if (line.verbose || !decoded.note.empty()) progress.Break();
       if (line.verbose && !decoded.taken.empty())
         std::cerr << Me() << ": " << gFilePlace << line.input << ": " << orv::Formatted(_("read %s"), {decoded.taken})
@@ -598,15 +608,9 @@ RunOutcome Render(const CommandLine& line, const PluginLibrary& plugin, const Do
   options.encodedOutput = &encoded;
   FilterHost host(document, options);
   if (!line.op.empty()) host.SupplyOperator(orv::OperatorCode(orv::OperatorIndex(line.op)));
-  progress.Run().SetPixels(std::uint64_t(document.Width()) * document.Height());
-  host.onRead = [&progress](const OrvRect32& rect) {
-    progress.Run().Read(rect);
-    progress.Show();
-  };
-  host.onWrite = [&progress](const OrvRect32& rect) {
-    progress.Run().Wrote(rect);
-    progress.Show();
-  };
+  progress.SetPixels(std::uint64_t(document.Width()) * document.Height());
+  host.onRead = [&progress](const OrvRect32& rect) { progress.Read(rect); };
+  host.onWrite = [&progress](const OrvRect32& rect) { progress.Wrote(rect); };
 
   gRunningHost = &host;
   if (line.mode == RunMode::Replay && line.dialogDuringReplay) host.SupplyDescriptor(kOrvDialogDisplay);
