@@ -1,7 +1,8 @@
 // What the user waits for in the main dialog on a 24-megapixel photograph:
 // the full recomputation (a tab or parameter change), a view change (the
 // navigator frame moved) at every zoom from 1:1 to the fit of a 24 MP picture
-// (1:10 in the dialog's preview), a Compressor parameter edit at each zoom and
+// (1:10 in the dialog's preview) and, where a quick picture shows first, the
+// time until the faithful one has replaced it, a Compressor parameter edit at each zoom and
 // a post-processing edit, per operator. Headless: the window is built but
 // never shown.
 //   GLIBC_TUNABLES=glibc.malloc.hugetlb=1 dialog_bench [--benchmark_filter=…]
@@ -120,6 +121,23 @@ void BM_ViewChange(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewChange)->ArgsProduct({{0, 1, 2}, {1, 2, 4, 10}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same, until the faithful picture has replaced a quick one (the Compressor
+// far from 1:1; elsewhere the view change shows the faithful picture at once).
+void BM_ViewChangeRefined(benchmark::State& state) {
+  Session& s = TheSession();
+  s.Show(2, static_cast<int>(state.range(0)));
+  OrvPSImageNavigator& navigator = *s.context->navigator;
+  bool left = false;
+  for (auto _ : state) {
+    navigator.SetFrame(left ? 0.1 : 0.5, left ? 0.1 : 0.4, navigator.FrameWidth(), navigator.FrameHeight());
+    orv::ViewChange(*s.context);
+    orv::FinishPreview(*s.context);
+    left = !left;
+  }
+  state.SetLabel("Compressor 1:" + std::to_string(state.range(0)) + " faithful");
+}
+BENCHMARK(BM_ViewChangeRefined)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The Compressor's compression changed, as its slider does: everything recomputed.
 void BM_CompressorEdit(benchmark::State& state) {
   Session& s = TheSession();
@@ -133,7 +151,7 @@ void BM_CompressorEdit(benchmark::State& state) {
   }
   state.SetLabel("Compressor 1:" + std::to_string(state.range(0)));
 }
-BENCHMARK(BM_CompressorEdit)->Arg(1)->Arg(2)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompressorEdit)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Where a view change spends its time: reading the region's source through
 // the host (0), running the operator on it (1), post-processing and scaling

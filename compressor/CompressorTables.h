@@ -69,7 +69,9 @@ class IntensityLookup {
 struct CompressorTables {
   std::uint8_t levelCount = 0;
   std::vector<double> frequencyFactors;
-  std::unique_ptr<TH1D> intensityFactorTable;
+  // Shared and never changed once built: a copy of the tables (a preview
+  // refining off the toolkit's thread) keeps the one it was taken with.
+  std::shared_ptr<const TH1D> intensityFactorTable;
   std::vector<std::int32_t> sweepCounts;
   PoleTable poleTable;
   /// Set by the caller around the overview run when a pole option is on:

@@ -2,11 +2,10 @@
 
 #include <FL/Fl.H>
 
-#include <exception>
-#include <iostream>
 #include <string>
 
 #include "dialog/EditHistory.h"
+#include "dialog/Guarded.h"
 #include "dialog/OverviewController.h"
 #include "dialog/StoredSettings.h"
 #include "host/HostRecord.h"
@@ -16,19 +15,6 @@ namespace {
 
 constexpr int kWindowWidth = 1000;
 constexpr int kWindowHeight = 665;
-
-// Handlers run inside the toolkit's callbacks, which are C code: nothing may
-// unwind through them, so a failure is reported and the dialog stays usable.
-template <class F>
-void Guarded(const char* what, F&& work) {
-  try {
-    work();
-  } catch (const std::exception& e) {
-    std::cerr << "Orvelline: " << what << ": " << e.what() << std::endl;
-  } catch (...) {
-    std::cerr << "Orvelline: " << what << " failed" << std::endl;
-  }
-}
 
 Fl_Button* SmallButton(Fl_Button* button, const char* tooltip) {
   button->labelsize(12);
@@ -50,6 +36,7 @@ OrvRunContext::OrvRunContext() {
 OrvRunContext::~OrvRunContext() {
   ready = 0;
   orv::CancelScrollDrag(*this);
+  orv::StopPreviewRefinement(*this);
   // The widgets go first: their connections reach into the members below.
   delete window;
 }
@@ -195,7 +182,7 @@ void OrvRunContext::OnPress(Fl_Widget* widget, const char* what, std::function<v
   widget->callback(
       [](Fl_Widget*, void* handler) {
         auto& press = *static_cast<PressHandler*>(handler);
-        Guarded(press.what, press.work);
+        orv::Guarded(press.what, press.work);
       },
       &pressHandlers_.back());
 }

@@ -20,6 +20,7 @@
 #include "dialog/EditHistory.h"
 #include "dialog/OrvMainWindow.h"
 #include "dialog/OrvellineUI.h"
+#include "dialog/PreviewRefinement.h"
 #include "host/PixelTransfer.h"
 #include "image/OrvLevelImage.h"
 #include "mapping/ColourTables.h"
@@ -109,6 +110,12 @@ class OrvRunContext {
   orv::EditHistory history;
   bool recordingHeld = false;
   bool comparing = false;
+  // The preview's pyramid level above the finest.
+  int previewHalvings = 0;
+  // The faithful preview computed off the toolkit's thread after a quick one
+  // (dialog/OverviewController.h). Declared after the stage, whose pyramid
+  // its job reads: destroyed (the job stopped and joined) before it.
+  orv::PreviewRefinement refinement;
 
  private:
   void BuildWidgets();

@@ -1,5 +1,7 @@
 #include "dialog/OrvellineUI.h"
 
+#include <memory>
+
 #include "compressor/CompressorOperator.h"
 #include "host/Operators.h"
 #include "mapping/ReceptorOperator.h"
@@ -178,12 +180,15 @@ orv::ToneMapper OrvellineUI::Snapshot() {
       };
       break;
     case kCompressor:
-      // What the overview took, and its tables: outside the overview the
-      // operator only reads them.
+      // What the overview took, and a copy of its tables: outside the overview
+      // the operator only reads them, and the next overview may rebuild the
+      // panel's while a preview refines off the toolkit's thread.
       mapper.apply = [parameters = compressor_->AppliedParameters(), statistics = compressor_->Statistics(),
-                      tables = &compressor_->MutableTables()](vigra::BasicImage<float>& output, const Levels& levels) {
+                      tables = std::make_shared<orv::CompressorTables>(compressor_->MutableTables())](
+                         vigra::BasicImage<float>& output, const Levels& levels) {
         orv::ApplyCompressor(output, levels, parameters, statistics, *tables, false);
       };
+      mapper.readsFinerLevels = true;
       break;
     default:
       mapper.apply = [](vigra::BasicImage<float>& output, const Levels& levels) { orv::ApplySimplex(output, levels); };

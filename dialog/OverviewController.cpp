@@ -1,17 +1,16 @@
 #include "dialog/OverviewController.h"
 
 #include <FL/Fl.H>
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <exception>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "dialog/Guarded.h"
 #include "dialog/OrvRunContext.h"
+#include "dialog/PreviewBlocks.h"
 #include "host/PixelTransfer.h"
 #include "host/TileRender.h"
 #include "mapping/PostProcessing.h"
@@ -51,40 +50,6 @@ int HalveUp(int n, int times) {
   return n;
 }
 
-// The blocks of MapPreview and RenderPreview: (⌊w / T⌋ + 1) × (⌊h / T⌋ + 1)
-// pixels, rows of blocks shared out statically among T threads.
-struct BlockSplit {
-  BlockSplit(int width, int height, int threads)
-      : width(width), height(height), blockWidth(width / threads + 1), blockHeight(height / threads + 1) {}
-  int Rows() const { return (height + blockHeight - 1) / blockHeight; }
-  int Columns() const { return (width + blockWidth - 1) / blockWidth; }
-  int width, height, blockWidth, blockHeight;
-};
-
-// Runs work(x, y, w, h) for every block on every processor and rethrows the
-// first failure once all threads have joined.
-template <class Work>
-void ForEachBlock(int width, int height, Work work) {
-  if (width <= 0 || height <= 0) return;
-  const int threads = std::max(1, omp_get_num_procs());
-  const BlockSplit split(width, height, threads);
-  std::exception_ptr failure;
-#pragma omp parallel for num_threads(threads) schedule(static)
-  for (int row = 0; row < split.Rows(); ++row) {
-    const int y = row * split.blockHeight;
-    const int h = std::min(split.blockHeight, height - y);
-    for (int x = 0; x < width; x += split.blockWidth) {
-      try {
-        work(x, y, std::min(split.blockWidth, width - x), h);
-      } catch (...) {
-#pragma omp critical(orv_preview_failure)
-        if (!failure) failure = std::current_exception();
-      }
-    }
-  }
-  if (failure) std::rethrow_exception(failure);
-}
-
 void ReadPreviewSource(OrvRunContext& context) {
   if (context.previewSource.width() > 0 && context.previewSource.height() > 0 && !context.previewLevels.empty())
     ReadLevelRegion(context.previewLevels, context.previewSource);
@@ -108,12 +73,16 @@ Span ShownSpan(double m, int scroll, int visible, int levelSize) {
   return {first, last - first + 1};
 }
 
+PreviewRegion PreviewPlace(const OrvRunContext& context) {
+  return {context.previewLevelSize, context.previewOrigin, context.previewSize};
+}
+
 // The preview region again, from the source up, after the view moved.
 void RecomputePreview(OrvRunContext& context) {
   ChoosePreviewRegion(context);
   if (!context.Ready()) return;
   ReadPreviewSource(context);
-  MapPreview(context);
+  MapPreviewQuickThenFaithful(context);
   RenderPreview(context);
   context.preview->redraw();
 }
@@ -188,6 +157,9 @@ void ChoosePreviewRegion(OrvRunContext& context) {
   const int regionWidth = columns.size, regionHeight = rows.size;
   const int originX = columns.origin, originY = rows.origin;
 
+  // A refinement in flight is for the old region.
+  context.refinement.Drop();
+  context.previewHalvings = level.halvings;
   context.previewResidual = m;
   context.previewScroll = scroll;
   context.previewLevelSize = {levelWidth, levelHeight};
@@ -239,23 +211,54 @@ void RenderOverview(OrvRunContext& context) {
   }
 }
 
-void MapPreview(OrvRunContext& context) {
+void MapPreview(OrvRunContext& context, int finerLevels) {
+  context.refinement.Drop();
   vigra::BasicImage<float>& output = context.previewOutput;
   if (output.width() == 0 || output.height() == 0) return;
   WaitCursor wait(context);
-  const OrvMappingStage& stage = context.stage;
-  // Taken here, on the toolkit's thread: the blocks touch no widget.
-  const ToneMapper mapper = context.Operators().Snapshot();
-  const OrvMappingStage::Size levelSize = context.previewLevelSize;
-  const OrvMappingStage::Point origin = context.previewOrigin;
-  ForEachBlock(output.width(), output.height(), [&](int x, int y, int w, int h) {
-    std::vector<OrvLevelImage> levels;
-    stage.PrepareRegion(levels, levelSize, {origin.x + x, origin.y + y}, {w, h});
-    stage.FillRegion(levels);
-    vigra::BasicImage<float> block(w, h);
-    mapper.apply(block, levels);
-    for (int j = 0; j < h; ++j) std::copy_n(&block(0, j), w, &output(x, y + j));
+  // The mapper is taken here, on the toolkit's thread: the blocks touch no widget.
+  MapRegion(context.stage.Levels(), context.stage.Options(), context.Operators().Snapshot(), PreviewPlace(context),
+            finerLevels, output);
+}
+
+namespace {
+
+void PollRefinement(void* data) {
+  OrvRunContext& context = *static_cast<OrvRunContext*>(data);
+  Guarded("preview", [&] {
+    if (context.refinement.Take(context.previewOutput)) {
+      RenderPreview(context);
+      context.preview->redraw();
+    } else if (context.refinement.Pending()) {
+      Fl::repeat_timeout(kRefinementPollSeconds, PollRefinement, data);
+    }
   });
+}
+
+}  // namespace
+
+void MapPreviewQuickThenFaithful(OrvRunContext& context) {
+  const long long samples = static_cast<long long>(context.previewSize.width) * context.previewSize.height;
+  const int halvings = context.previewHalvings;
+  ToneMapper mapper = context.Operators().Snapshot();
+  if (!mapper.readsFinerLevels || FinerLevelsWithin(samples, halvings, kFaithfulAtOnce) == halvings) {
+    MapPreview(context);
+    return;
+  }
+  MapPreview(context, FinerLevelsWithin(samples, halvings, kQuickSamples));
+  context.refinement.Start(context.stage.Levels(), context.stage.Options(), std::move(mapper), PreviewPlace(context));
+  if (!Fl::has_timeout(PollRefinement, &context)) Fl::add_timeout(kRefinementPollSeconds, PollRefinement, &context);
+}
+
+void FinishPreview(OrvRunContext& context) {
+  context.refinement.Wait();
+  Fl::remove_timeout(PollRefinement, &context);
+  PollRefinement(&context);
+}
+
+void StopPreviewRefinement(OrvRunContext& context) {
+  Fl::remove_timeout(PollRefinement, &context);
+  context.refinement.Drop();
 }
 
 void RenderPreview(OrvRunContext& context) {
@@ -351,15 +354,8 @@ void ViewChange(OrvRunContext& context) {
 
 namespace {
 
-// A timeout is C code: nothing may unwind through it.
 void DragRefresh(void* context) {
-  try {
-    RecomputePreview(*static_cast<OrvRunContext*>(context));
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "Orvelline: view: %s\n", e.what());
-  } catch (...) {
-    std::fprintf(stderr, "Orvelline: view failed\n");
-  }
+  Guarded("view", [&] { RecomputePreview(*static_cast<OrvRunContext*>(context)); });
 }
 
 }  // namespace

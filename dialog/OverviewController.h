@@ -6,6 +6,8 @@
 // thread; the preview's block loops fork and join inside.
 #include <functional>
 
+#include "dialog/PreviewBlocks.h"
+
 class OrvRunContext;
 
 namespace orv {
@@ -36,8 +38,24 @@ void ChoosePreviewRegion(OrvRunContext& context);
 void AnalyseOverview(OrvRunContext& context);
 /// Post-processes the overview into the navigator image.
 void RenderOverview(OrvRunContext& context);
-/// The active operator over the preview region, in blocks on every processor.
-void MapPreview(OrvRunContext& context);
+/// The active operator over the preview region, in blocks on every processor,
+/// with `finerLevels` of the levels finer than the region's (PreviewBlocks.h).
+/// Drops a refinement in flight: its picture would be older.
+void MapPreview(OrvRunContext& context, int finerLevels = kEveryFinerLevel);
+/// The preview region mapped after a view change. Where the faithful picture
+/// takes long (the Compressor far from 1:1), a quick one is mapped and the
+/// faithful one follows from another thread and replaces it when ready.
+void MapPreviewQuickThenFaithful(OrvRunContext& context);
+/// Waits for a refinement in flight and shows it (tests and benchmarks).
+void FinishPreview(OrvRunContext& context);
+/// Drops a refinement in flight and stops looking for it (the end of the run).
+void StopPreviewRefinement(OrvRunContext& context);
+/// Regions whose finest level holds more samples than kFaithfulAtOnce are
+/// mapped quick first, with at most kQuickSamples on the finest level kept.
+constexpr long long kFaithfulAtOnce = 2'500'000;
+constexpr long long kQuickSamples = 1'600'000;
+/// How often the toolkit's thread looks for a finished refinement.
+constexpr double kRefinementPollSeconds = 0.02;
 /// Post-processes the preview region and scales it into the display image.
 void RenderPreview(OrvRunContext& context);
 void RecomputeAll(OrvRunContext& context);

@@ -11,6 +11,11 @@ int OutputLevelIndex(const std::vector<OrvLevelImage>& levels) {
   return -1;
 }
 
+void DropFinerLevels(std::vector<OrvLevelImage>& levels, int keep) {
+  const int k = OutputLevelIndex(levels);
+  if (k >= 0 && k + 1 + keep < int(levels.size())) levels.erase(levels.begin() + k + 1 + keep, levels.end());
+}
+
 const OrvLevelImage& OperatorLevel(const std::vector<OrvLevelImage>& levels) {
   const int k = OutputLevelIndex(levels);
   vigra_precondition(k >= 0 && !levels[std::size_t(k)].Empty(),

@@ -12,6 +12,12 @@ namespace orv {
 /// destination size (the level sampled at output resolution); −1 when there is none.
 int OutputLevelIndex(const std::vector<OrvLevelImage>& levels);
 
+/// Drops the levels finer than the output level but the `keep` next to it: what
+/// is left maps the destination from that resolution up, a quick stand-in for
+/// an operator that otherwise works at the finest level and samples down (the
+/// Compressor).
+void DropFinerLevels(std::vector<OrvLevelImage>& levels, int keep = 0);
+
 /// That level. Throws vigra::PreconditionViolation when the list has none, or
 /// when it holds no samples.
 const OrvLevelImage& OperatorLevel(const std::vector<OrvLevelImage>& levels);

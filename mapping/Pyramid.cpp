@@ -160,7 +160,8 @@ void PrepareRegion(std::vector<OrvLevelImage>& list, const std::vector<OrvLevelI
 }
 
 void FillRegion(std::vector<OrvLevelImage>& list, const std::vector<OrvLevelImage>& pyramid) {
-  vigra_precondition(list.size() == pyramid.size(), "FillRegion(): the list must be prepared for this pyramid.");
+  // A list may stop short of the finest levels (DropFinerLevels), never go past them.
+  vigra_precondition(list.size() <= pyramid.size(), "FillRegion(): the list must be prepared for this pyramid.");
   for (std::size_t n = 0; n < list.size(); ++n) {
     OrvLevelImage& region = list[n];
     const OrvLevelImage& level = pyramid[n];

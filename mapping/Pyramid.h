@@ -75,7 +75,8 @@ void PrepareRegion(std::vector<OrvLevelImage>& list, const std::vector<OrvLevelI
                    const PyramidOptions& options, GridSize destination, GridPoint origin, GridSize region);
 
 /// Copies into every region level of `list` the pyramid samples it covers.
-/// `list` must come from PrepareRegion() on this pyramid.
+/// `list` must come from PrepareRegion() on this pyramid, its finer levels
+/// possibly dropped.
 void FillRegion(std::vector<OrvLevelImage>& list, const std::vector<OrvLevelImage>& pyramid);
 
 /// PrepareRegion() then FillRegion(): a region ready for an operator.

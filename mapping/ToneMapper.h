@@ -20,6 +20,9 @@ struct ToneMapper {
   double saturation = 1.0;
   /// The source's SourceStatistics::lightFloor: darker pixels come out black.
   double lightFloor = 0.0;
+  /// Whether `apply` reads the levels finer than the destination's (the
+  /// Compressor), so that leaving them out gives a quicker, different picture.
+  bool readsFinerLevels = false;
 };
 
 }  // namespace orv

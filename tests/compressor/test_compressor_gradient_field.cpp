@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "compressor/CompressorGradientField.h"
@@ -163,9 +165,10 @@ TEST(CompressorGradientField, DivergenceIsScaledByLevelAndLuminanceFactors) {
   orv::CompressorTables tables = UnitTables(2);
   tables.frequencyFactors = {1.0, 1.2};
   // Factor 0.5 below H = 5 (underflow included), 3 from there on.
-  tables.intensityFactorTable = std::make_unique<TH1D>("c", "", 2, 0.0, 10.0);
+  auto intensity = std::make_unique<TH1D>("c", "", 2, 0.0, 10.0);
   const double factors[4] = {0.5, 0.5, 3, 3};
-  for (int bin = 0; bin < 4; ++bin) tables.intensityFactorTable->SetBinContent(bin, factors[bin]);
+  for (int bin = 0; bin < 4; ++bin) intensity->SetBinContent(bin, factors[bin]);
+  tables.intensityFactorTable = std::move(intensity);
   auto scaled = orv::AttenuationMaps(pyramid, 0.0);
   orv::ContrastScaledDivergence(pyramid, scaled, tables);
 

@@ -17,6 +17,8 @@
 #include "DialogSession.h"
 #include "FltkEvents.h"
 #include "dialog/EditHistory.h"
+#include "files/ImageFiles.h"
+#include "files/SampleScene.h"
 #include "host/LinkedPlugin.h"
 #include "mapping/Pyramid.h"
 #include "platform/Display.h"
@@ -130,6 +132,45 @@ TEST_F(MainDialog, APostProcessingEditRendersAgainWithoutRunningTheOperator) {
   EXPECT_GT(first[0] + first[1] + first[2], 0.0f);
 }
 
+// Far from 1:1 the Compressor's faithful preview of a large picture takes
+// long: a quick picture shows at once, the faithful one replaces it when ready
+// (equal to mapping the region at once), and one for a view already left never
+// lands. Near 1:1, and for operators that read no finer level, there is
+// nothing to refine.
+TEST_F(MainDialog, FarFromOneToOneTheCompressorShowsAQuickPictureThenTheFaithfulOne) {
+  Open(orvhost::ToDocument(orvhost::MakeSampleScene(3000, 2000), 32));
+  const auto view = [&](double scale, double fx, double fy) {
+    context->scaleSlider->value(scale);
+    orv::UpdateScaleDisplay(*context);
+    context->navigator->SetFrame(fx, fy, context->navigator->FrameWidth(), context->navigator->FrameHeight());
+    orv::ViewChange(*context);
+  };
+  ASSERT_EQ(context->Operators().ActiveIndex(), OrvellineUI::kCompressor);
+  view(4, 0.1, 0.1);
+  ASSERT_TRUE(context->refinement.Pending())
+      << "a region of " << context->previewSize.width << " x " << context->previewSize.height << " at 1:4";
+  const orv::RgbImage quick = context->previewDisplay;
+  orv::FinishPreview(*context);
+  EXPECT_FALSE(context->refinement.Pending());
+  const orv::RgbImage refined = context->previewDisplay;
+  orv::MapPreview(*context);
+  orv::RenderPreview(*context);
+  EXPECT_TRUE(Same(refined, context->previewDisplay)) << "the refined picture is the faithful one";
+  EXPECT_FALSE(Same(quick, refined)) << "the quick one only approximates it";
+
+  view(4, 0.5, 0.4);
+  view(4, 0.1, 0.1);
+  orv::FinishPreview(*context);
+  EXPECT_TRUE(Same(refined, context->previewDisplay)) << "the view left at once did not land";
+
+  view(1, 0.1, 0.1);
+  EXPECT_FALSE(context->refinement.Pending()) << "1:1 is faithful at once";
+  context->Operators().SelectOperator(OrvellineUI::kReceptor);
+  orv::RecomputeAll(*context);
+  view(4, 0.1, 0.1);
+  EXPECT_FALSE(context->refinement.Pending()) << "the Receptor reads no finer level";
+}
+
 TEST_F(MainDialog, DraggingTheScaleSliderOnlyUpdatesThePercentageUntilTheRelease) {
   Open(PatternDocument(2000, 1500, 32));
   const OrvMappingStage::Size levelBefore = context->previewLevelSize;
@@ -241,8 +282,11 @@ class PreviewNavigation : public DialogSession {
     ASSERT_GT(canvas.VisibleHeight(), 0);
     EXPECT_EQ(context->previewDisplay.width(), canvas.VisibleWidth());
     EXPECT_EQ(context->previewDisplay.height(), canvas.VisibleHeight());
+    // Far from 1:1 a quick picture may show first: the faithful ones are compared.
+    orv::FinishPreview(*context);
     const orv::RgbImage shown = context->previewDisplay;
     orv::PreviewResized(*context);
+    orv::FinishPreview(*context);
     EXPECT_TRUE(Same(shown, context->previewDisplay)) << "the preview was not computed for this view";
     ExpectFrameOnView();
   }
