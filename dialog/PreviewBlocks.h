@@ -9,6 +9,7 @@
 #include <atomic>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <vector>
 #include <vigra/basicimage.hxx>
 
@@ -28,6 +29,7 @@ bool ForEachBlock(int width, int height, Work work, const std::atomic<bool>* sto
   const int blockWidth = width / threads + 1, blockHeight = height / threads + 1;
   const int rows = (height + blockHeight - 1) / blockHeight;
   std::exception_ptr failure;
+  std::mutex failureLock;
   std::atomic<bool> skipped{false};
 #pragma omp parallel for num_threads(threads) schedule(static)
   for (int row = 0; row < rows; ++row) {
@@ -41,7 +43,7 @@ bool ForEachBlock(int width, int height, Work work, const std::atomic<bool>* sto
       try {
         work(x, y, std::min(blockWidth, width - x), h);
       } catch (...) {
-#pragma omp critical(orv_preview_failure)
+        const std::lock_guard<std::mutex> hold(failureLock);
         if (!failure) failure = std::current_exception();
       }
     }
