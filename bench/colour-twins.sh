@@ -15,7 +15,10 @@
 #                    embeds it: TIFF (16 bits), PNG (8 bits, iCCP), JPEG (APP2)
 # The column "ImageMagick" is the same file converted back to sRGB by
 # ImageMagick into a 16-bit TIFF: what the file itself still holds (an 8-bit
-# file in a linear or wide space loses shadows that tone-mapping lifts).
+# file in a linear or wide space loses shadows that tone-mapping lifts). The
+# rows "floor" show what an 8-bit file loses with no colour space involved:
+# the sRGB twin against the 16-bit TIFF it was made from; two 8-bit files in
+# different spaces each lose about that much, independently.
 #   EXR twins        oiiotool --ccmatrix from the Rec.709 scene into other
 #                    primaries, with the chromaticities attribute saying so
 # Each file: orvelline -q --operator Compressor FILE out.png, in a home of its own.
@@ -110,8 +113,12 @@ mapped() {  # FILE: the path of its tone-mapped PNG
 steps() { oiiotool "$1" "$2" --diff 2>&1 | awk '/Mean error/ {printf "%.2f", $4 * 255}'; }
 
 printf '%-14s %-5s %9s %9s %12s  %s\n' file kind declared stripped ImageMagick space
+source=$(mapped "$work/srgb.tif")
 for ext in tif png jpg; do
   twin=$(mapped "$work/srgb.$ext")
+  # What the 8-bit file loses by itself, in sRGB: its twin against the 16-bit source.
+  [ "$ext" = tif ] || printf '%-14s %-5s %9s %9s %12s  %s\n' "srgb.$ext" "floor" "$(steps "$twin" "$source")" - - \
+    "the sRGB twin against the 16-bit TIFF it was made from"
   for entry in "${profiles[@]}"; do
     IFS='|' read -r name _ what <<<"$entry"
     printf '%-14s %-5s %9s %9s %12s  %s\n' "$name.$ext" "ICC" "$(steps "$(mapped "$work/$name.$ext")" "$twin")" \
