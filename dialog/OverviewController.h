@@ -3,7 +3,9 @@
 // covers the whole image at a reduced size in the navigator and fixes the
 // image-wide statistics the final render relies on, and the preview of the
 // visible region of the zoomable canvas. Every operation runs on the toolkit's
-// thread; the preview's block loops fork and join inside.
+// thread; the preview's block loops fork and join inside, and only the
+// refinement of a quick preview (dialog/PreviewRefinement.h) runs on a thread
+// of its own, handing its picture over through a timeout.
 #include <functional>
 
 #include "dialog/PreviewBlocks.h"
