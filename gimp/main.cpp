@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "gimp/DrawableDocument.h"
 #include "host/ResultCodes.h"
@@ -66,32 +67,43 @@ RunMode ModeFor(GimpRunMode runMode) {
 }
 
 // GIMP's progress bar over the whole run, from the first band of the layer
-// read to the last written back. Reads and writes of the plug-in arrive on
-// render threads; the bar moves on GIMP's thread, when the plug-in checks for
-// Cancel and between bands.
+// read to the result merged back. Reads and writes of the plug-in may arrive on
+// render threads; the bar moves on GIMP's thread only (its wire is not
+// thread-safe): between bands, on the plug-in's reads made there, and when the
+// plug-in checks for Cancel.
 class GimpProgress {
  public:
   GimpProgress() { gimp_progress_init("Orvelline"); }
   ~GimpProgress() { gimp_progress_end(); }
   RunProgress& Run() { return run_; }
   void Show() {
+    if (std::this_thread::get_id() != gimpThread_) return;
     const double done = run_.Done();
     if (done - shown_ < 0.01) return;
     shown_ = done;
     gimp_progress_update(done);
   }
-  /// A band progress for `phase` that shows itself.
-  BandProgress In(RunProgress::Phase phase) {
-    return [this, phase](double done) {
-      run_.Set(phase, done);
+  /// A progress for the part [from, to] of `phase` that shows itself.
+  BandProgress In(RunProgress::Phase phase, double from = 0.0, double to = 1.0) {
+    return [this, phase, from, to](double done) {
+      run_.Set(phase, from + (to - from) * done);
       Show();
     };
   }
+  // Of loading, the layer read through GEGL; the host's copy of it into the
+  // document the result goes to takes the rest.
+  static constexpr double kLayerOfLoad = 0.66;
+  // Of the result's way back, the bands written into the shadow buffer; GIMP
+  // merges it into the layer in the rest, reporting nothing meanwhile.
+  static constexpr double kBandsOfStore = 0.36;
 
  private:
-  // Shares of the time on an 8000 × 5000 picture: the layer read through
-  // GEGL, the plug-in's read of it, the render, the result written back.
-  RunProgress run_{{0.35, 0.1, 0.35, 0.2}};
+  // Shares of the time on an 8000 × 5000 float picture, timed in a headless
+  // GIMP 2.10 (13 s in all): loading 5.8 s (the layer read through GEGL 3.8 s,
+  // the host's copy 2.0 s), the plug-in's read 0.1 s, the render 2.2 s, the
+  // result written back 1.8 s and merged 3.2 s.
+  RunProgress run_{{0.44, 0.02, 0.17, 0.37}};
+  const std::thread::id gimpThread_ = std::this_thread::get_id();
   double shown_ = -1.0;
 };
 
@@ -120,13 +132,17 @@ Outcome Run(GimpRunMode runMode, gint32 image, gint32 drawable) {
     ~Working() { gWorking = false; }
   } working;
   GimpProgress progress;
-  const Document document =
-      ReadDrawable(drawable, area, DocumentDepthFor(gimp_image_get_precision(image)), progress.In(RunProgress::kLoad));
+  const Document document = ReadDrawable(drawable, area, DocumentDepthFor(gimp_image_get_precision(image)),
+                                         progress.In(RunProgress::kLoad, 0.0, GimpProgress::kLayerOfLoad));
   HostOptions options;
   if (runMode == GIMP_RUN_INTERACTIVE) options.hostWindow = OwnerWindow();
+  options.onCopy = progress.In(RunProgress::kLoad, GimpProgress::kLayerOfLoad, 1.0);
   FilterHost host(document, options);
   progress.Run().SetPixels(std::uint64_t(document.Width()) * document.Height());
-  host.onRead = [&progress](const OrvRect32& rect) { progress.Run().Read(rect); };
+  host.onRead = [&progress](const OrvRect32& rect) {
+    progress.Run().Read(rect);
+    progress.Show();
+  };
   host.onWrite = [&progress](const OrvRect32& rect) { progress.Run().Wrote(rect); };
   host.onAbortCheck = [&progress] {
     progress.Show();
@@ -142,7 +158,7 @@ Outcome Run(GimpRunMode runMode, gint32 image, gint32 drawable) {
     return {GIMP_PDB_EXECUTION_ERROR,
             "Orvelline: the filter failed (result " + std::to_string(outcome.result) + "); the image is unchanged"};
 
-  WriteDrawable(drawable, area, host.Output(), progress.In(RunProgress::kStore));
+  WriteDrawable(drawable, area, host.Output(), progress.In(RunProgress::kStore, 0.0, GimpProgress::kBandsOfStore));
   if (runMode != GIMP_RUN_NONINTERACTIVE) gimp_displays_flush();
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <stdexcept>
 
@@ -90,11 +91,17 @@ void Document::ReadSamples(int k, int x, int y, int count, void* out) const {
   }
 }
 
-Document Document::FullDepthCopy() const {
-  if (!half_) return *this;
+Document Document::FullDepthCopy(const std::function<void(double done)>& progress) const {
+  if (!planes_[0]) return *this;
   Document copy(width_, height_, depth_);
+  // Row by row: a large picture's copy takes seconds (its pages are first
+  // touched here), which the progress shows.
+  const double rows = 3.0 * height_;
   for (int k = 0; k < 3; ++k)
-    for (int y = 0; y < height_; ++y) ReadSamples(k, 0, y, width_, copy.Sample(k, 0, y));
+    for (int y = 0; y < height_; ++y) {
+      ReadSamples(k, 0, y, width_, copy.Sample(k, 0, y));
+      if (progress && (y % 64 == 63 || y + 1 == height_)) progress((k * height_ + y + 1) / rows);
+    }
   return copy;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace orvhost {
@@ -53,8 +54,9 @@ class Document {
   /// (half floats widened).
   void ReadSamples(int k, int x, int y, int count, void* out) const;
 
-  /// A copy that stores samples at the document's depth.
-  Document FullDepthCopy() const;
+  /// A copy that stores samples at the document's depth; `progress` is told
+  /// the share copied (0 … 1) as it goes.
+  Document FullDepthCopy(const std::function<void(double done)>& progress = {}) const;
 
   /// A sample of plane k as a linear-scale float: 8 bits 0 … 255, 16 bits 0 … 32768.
   float Value(int k, int x, int y) const;

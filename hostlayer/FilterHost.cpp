@@ -95,7 +95,9 @@ struct HostCallbacks {
 };
 
 FilterHost::FilterHost(const Document& input, HostOptions options)
-    : input_(input), output_(options.encodedOutput ? Document() : input.FullDepthCopy()), options_(options) {
+    : input_(input),
+      output_(options.encodedOutput ? Document() : input.FullDepthCopy(options.onCopy)),
+      options_(options) {
   if (gHost) throw std::logic_error("only one filter host can serve at a time");
   gHost = this;
 

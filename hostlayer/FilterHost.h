@@ -21,6 +21,9 @@ struct HostOptions {
   ResultRows* encodedOutput = nullptr;
   bool writeTokenAvailable = true;  // the scripting system accepts a descriptor
   uintptr_t hostWindow = 0;         // owner of the plug-in's windows
+  /// Told, on the constructing thread, the share copied (0 … 1) while the
+  /// host copies the input into the document the result goes to.
+  std::function<void(double done)> onCopy;
 };
 
 class FilterHost {
